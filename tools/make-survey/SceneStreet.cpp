@@ -1,0 +1,70 @@
+#include "tools/make-survey/SceneStreet.h"
+
+#include "model/AbstractItem.h"
+#include "model/ItemList.h"
+#include "model/StreetStructure.h"
+#include "objects/Oboch.h"
+#include "objects/RegisterObjects.h"
+#include "objects/RoadWay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace makesurvey {
+
+namespace {
+
+// The vertices of one line at a constant offset from the centre line.
+std::vector<TStreetPointRec *> EdgeVertices(const TRoadScene &scene, TStreetStructure &street, double offset,
+                              const std::vector<double> &stations) {
+    std::vector<TStreetPointRec *> ids;
+    ids.reserve(stations.size());
+    for (double s : stations) {
+        double x, y;
+        scene.PointAt(s, offset, x, y);
+        // The ground climbs with the drive; the centre line's grade is close enough for every offset.
+        const double z = scene.StartZ + scene.Grade * s;
+        ids.push_back(street.Pool().AddPointRec(
+            {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}));
+    }
+    return ids;
+}
+
+// The strip between two edges, as an outline along one and back along the other.
+void Strip(TStreetStructure &street, int type, const std::vector<TStreetPointRec *> &a,
+           const std::vector<TStreetPointRec *> &b) {
+    TAbstractItem *item = street.Lists(type).AddNew();
+    for (TStreetPointRec *p : a)
+        item->Points.Insert(item->Points.Count(), p);
+    for (auto it = b.rbegin(); it != b.rend(); ++it)
+        item->Points.Insert(item->Points.Count(), *it);
+}
+
+} // namespace
+
+std::unique_ptr<TStreetStructure> MakeSceneStreet(const TRoadScene &scene, double stepMetres) {
+    if (!(stepMetres > 0) || !std::isfinite(stepMetres))
+        throw std::invalid_argument("MakeSceneStreet: the vertex step must be a positive number of metres");
+    RegisterObjects();
+    auto owned = std::make_unique<TStreetStructure>();
+    TStreetStructure &street = *owned;
+    const double length = scene.CentreLength();
+    std::vector<double> stations;
+    for (double s = 0; s < length; s += stepMetres)
+        stations.push_back(s);
+    stations.push_back(length);
+
+    const double outer = scene.HalfWidth + scene.ShoulderWidth;
+    const std::vector<TStreetPointRec *> rightOuter = EdgeVertices(scene, street, -outer, stations);
+    const std::vector<TStreetPointRec *> right = EdgeVertices(scene, street, -scene.HalfWidth, stations);
+    const std::vector<TStreetPointRec *> left = EdgeVertices(scene, street, scene.HalfWidth, stations);
+    const std::vector<TStreetPointRec *> leftOuter = EdgeVertices(scene, street, outer, stations);
+    Strip(street, RoadWayTypeCode, right, left);
+    Strip(street, ObochTypeCode, rightOuter, right);
+    Strip(street, ObochTypeCode, left, leftOuter);
+    return owned;
+}
+
+} // namespace makesurvey
