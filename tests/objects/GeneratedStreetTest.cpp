@@ -5,13 +5,16 @@
 #include "model/ItemLayers.h"
 #include "objects/BortItem.h"
 #include "objects/Gazon.h"
+#include "objects/OstrovokItem.h"
 #include "objects/RoadWay.h"
 #include "objects/Trotuar.h"
+#include "objects/ZebraItem.h"
 #include "tools/make-street/ObjectFillers.h"
 #include "tools/make-street/StreetGen.h"
 #include "tools/make-street/StreetInvariants.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,89 @@ TEST(GeneratedStreet, HoldsSurfacesSharingEdgesWithCurbsOnThem) {
     back->UpdateGraphics(FullTypeSet());
     for (int code : {1, 2, 3, 4, 5, 6, 8, int(AxisTypeCode)})
         EXPECT_GT(TypePrimCollection(*back, code, code == BortTypeCode ? 1 : 0)->Count(), 0u) << code;
+}
+
+// Islands of every scheme and crossings of every kind, all measurable, on the carriageway (rows 1 and 2,
+// y 3.5 to 10.5) and clear of one another and of the other marking figures.
+TEST(GeneratedStreet, IslandsAndCrossingsOfEveryKindLieOnTheCarriageway) {
+    RegisterClasses();
+    UseObjectClasses();
+    TStreetStructure s;
+    GenerateStreet(s, {.Vertices = 20000, .Seed = 3});
+    EXPECT_EQ(CheckStreetInvariants(s), "");
+    EXPECT_EQ(CheckPaintFigures(s), "");
+
+    struct TBox {
+        TItemBounds Box;
+        const TAbstractItem *Item;
+    };
+    std::vector<TBox> boxes;
+    std::set<int> schemes; // 0 to 4, 5 for the nose hatch
+    int outlineless = 0;
+    for (const auto &item : s.Lists(OstrovokTypeCode)) {
+        auto *island = dynamic_cast<TOstrovokItem *>(item.get());
+        ASSERT_TRUE(island);
+        SCOPED_TRACE("island " + std::to_string(island->ID()));
+        schemes.insert(island->StandardScheme ? island->GostVariant() : 5);
+        outlineless += island->NoOutline != 0;
+        // Items of a group switched off are not drawn, so they keep no figures.
+        if (island->Active) {
+            EXPECT_EQ(island->GetPaintDoubt(), TOstrovokItem::TPaintDoubt::None);
+            EXPECT_FALSE(island->HatchQuads.empty()) << "filled plainly: its shape does not fit its scheme";
+            EXPECT_GT(island->FillArea, 0);
+            EXPECT_GE(island->GetPaintArea().value_or(0), island->FillArea);
+        }
+        TItemBounds box;
+        ASSERT_TRUE(island->GetHitBounds(box));
+        EXPECT_GE(box.MinY, 3.5);
+        EXPECT_LE(box.MaxY, 10.5);
+        boxes.push_back({box, island});
+    }
+    EXPECT_EQ(schemes, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_GT(outlineless, 0);
+
+    std::set<std::pair<bool, bool>> crossings; // wide, yellow
+    for (const auto &item : s.Lists(ZebraTypeCode)) {
+        auto *zebra = dynamic_cast<TZebraItem *>(item.get());
+        ASSERT_TRUE(zebra);
+        SCOPED_TRACE("crossing " + std::to_string(zebra->ID()));
+        crossings.insert({zebra->Width > TZebraItem::NarrowLimit, zebra->YellowBackground != 0});
+        // Seven metres of carriageway: stripes at 0.5 to 6.5 m, the second and the second last halved
+        // when wide.
+        const double stripes = zebra->Width > TZebraItem::NarrowLimit ? 6 : 7;
+        if (zebra->Active)
+            EXPECT_NEAR(zebra->GetWhiteArea(), stripes * zebra->Width * TZebraItem::StripeWidth, 1e-6);
+        if (zebra->Active)
+            EXPECT_EQ(zebra->GetYellowArea() > 0, zebra->YellowBackground != 0);
+        TItemBounds box;
+        ASSERT_TRUE(zebra->GetHitBounds(box));
+        EXPECT_GE(box.MinY, 3.5 - 0.01);
+        EXPECT_LE(box.MaxY, 10.5 + 0.01);
+        // The stripes reach half the width either side of the crossing line.
+        box.MinX -= zebra->Width / 2 + TZebraItem::HalfGap;
+        box.MaxX += zebra->Width / 2 + TZebraItem::HalfGap;
+        boxes.push_back({box, zebra});
+    }
+    EXPECT_EQ(crossings.size(), 4u);
+
+    for (int code : {ArrowRazmetTypeCode, RazmetStopTypeCode, RazmetLabelPlaceTypeCode})
+        for (const auto &item : s.Lists(code)) {
+            TItemBounds box;
+            if (item->GetHitBounds(box))
+                boxes.push_back({box, item.get()});
+        }
+    const auto overlap = [](const TItemBounds &a, const TItemBounds &b) {
+        return a.MinX < b.MaxX && b.MinX < a.MaxX && a.MinY < b.MaxY && b.MinY < a.MaxY;
+    };
+    int overlaps = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t k = i + 1; k < boxes.size(); ++k)
+            if ((boxes[i].Item->GetTypeCode() == OstrovokTypeCode ||
+                 boxes[i].Item->GetTypeCode() == ZebraTypeCode) &&
+                overlap(boxes[i].Box, boxes[k].Box) && ++overlaps < 5)
+                ADD_FAILURE() << "type " << boxes[i].Item->GetTypeCode() << " id " << boxes[i].Item->ID()
+                              << " overlaps type " << boxes[k].Item->GetTypeCode() << " id "
+                              << boxes[k].Item->ID();
 }
 
 // What a street shows around x = at: each item lying wholly within 70 m of it, by type, comment, group
