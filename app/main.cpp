@@ -2,6 +2,7 @@
 // window and the modules in their order; then the files named on the command line open, and the message
 // loop runs.
 #include "app/StartUpClasses.h"
+#include "engine/ProcessMemory.h"
 #include "shell/MainForm.h"
 #include "shell/SignLibraryNotices.h"
 #include "shell/StartUp.h"
@@ -41,6 +42,7 @@ bool OpenGLMissing() {
 } // namespace
 
 int main(int argc, char **argv) {
+    KeepFreedMemoryForReuse();
     RegisterStartUpClasses();
 
     // The plan view's context and the off-screen ones of printing share one group of GL resources.

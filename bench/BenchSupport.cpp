@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "engine/ProcessMemory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +71,8 @@ void SetProgramName(const std::string &name) { ProgramName() = name; }
 
 int main(int argc, char **argv) {
     using namespace spbench;
+    // As the program starts.
+    KeepFreedMemoryForReuse();
     if (ProgramName().empty())
         ProgramName() = std::filesystem::path(argv[0]).filename().string();
     // Pictures, tables and libraries are looked up beside the executable, and the programs are not there:
