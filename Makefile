@@ -3,8 +3,11 @@ JOBS ?= $(shell nproc)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 SAMPLE = examples/Street.zrv
 # GL and end-to-end tests need a display; without one they run on a virtual framebuffer.
+# -noreset: an X server resets whenever its last client leaves, and a test program connecting during
+# that reset is refused ("could not connect to display") or cut off (SIGPIPE); between two short tests
+# nobody may be connected, so now and then a test that would pass died before it began.
 ifeq ($(DISPLAY),)
-XVFB = xvfb-run -a -s "-screen 0 1600x1000x24"
+XVFB = xvfb-run -a -s "-screen 0 1600x1000x24 -noreset"
 endif
 # intercept_tls_get_addr=0: this compiler's sanitizer runtime mistakes a dynamic TLS block that happens to
 # start at a certain page offset for an old glibc header and reads garbage from it; the leak checker's
