@@ -8,8 +8,10 @@
 // - the floor of the zoomed frame on this GL: the primitives the plan drawer hands the device for that
 //   view, taken at the device's door and already in clip space, drawn by the GL straight in one draw per
 //   kind (triangles, lines, points) with one plain shader: no texture, blending, stencil or state change,
-//   none of the points that light lines' last pixels. Nothing that draws the same picture on the same GL
-//   can do with less, so it says what the zoomed frame can cost at best.
+//   none of the points that light lines' last pixels; and the same primitives through our device in one
+//   draw per kind (its filter leaves out those that light nothing; the GL's cost hardly changes). Drawing
+//   the same picture on the same GL takes at least about as long, so these say what the zoomed frame can
+//   cost at best.
 // Every frame ends by reading the picture back, so it is finished when it is counted.
 #include "BenchSupport.h"
 
@@ -36,6 +38,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
