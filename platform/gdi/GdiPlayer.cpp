@@ -45,8 +45,9 @@ QColor ColorFromRef(uint32_t ref) {
 }
 
 TGdiPlayer::TGdiPlayer(QPainter &painter, const QTransform &frame, double devicePixelsPerMm)
-    : painter_(painter), pixelsPerMm_(devicePixelsPerMm > 0 ? devicePixelsPerMm : 96.0 / 25.4) {
-    frame_ = frame * painter.worldTransform();
+    : painter_(painter), device_(painter.worldTransform()), callerFrame_(frame),
+      pixelsPerMm_(devicePixelsPerMm > 0 ? devicePixelsPerMm : 96.0 / 25.4) {
+    frame_ = frame * device_;
     if (const QPaintDevice *d = painter.device())
         maxFontPixels_ = std::clamp(4.0 * std::max(d->width(), d->height()), 64.0, 2048.0);
     painter_.save();
@@ -653,8 +654,22 @@ void TGdiPlayer::TextOut(QPointF ref, const QString &text, uint32_t options, con
         baseline = metrics.ascent();
         break;
     }
-    painter_.translate(t.map(origin));
-    painter_.rotate(-escapement);
+    // Glyphs stand upright in the caller's coordinates (what the caller shows as the picture), whatever
+    // the mapping or the painter's own transform: a painter that turns its device upside down (the sign
+    // textures fill bottom-up bitmaps) gets them turned with it. A mapping that mirrors the picture (y up,
+    // or x to the left) turns the escapement the other way, as it turns the shapes; the glyphs themselves
+    // are never mirrored.
+    const QTransform toCaller = state_.World * PageTransform() * callerFrame_;
+    if (toCaller.m11() * toCaller.m22() - toCaller.m12() * toCaller.m21() < 0)
+        escapement = -escapement;
+    const double ux = std::hypot(device_.m11(), device_.m12()), uy = std::hypot(device_.m21(), device_.m22());
+    if (!(ux > 0) || !(uy > 0)) {
+        painter_.restore();
+        return;
+    }
+    const QTransform upright(device_.m11() / ux, device_.m12() / ux, device_.m21() / uy, device_.m22() / uy, 0, 0);
+    const QPointF at = t.map(origin);
+    painter_.setWorldTransform(QTransform().rotate(-escapement) * upright * QTransform::fromTranslate(at.x(), at.y()));
     if (state_.BkMode == OPAQUE)
         painter_.fillRect(
             QRectF(x0, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),

@@ -206,7 +206,9 @@ private:
     QFont MakeFont(double &escapementDegrees) const;
 
     QPainter &painter_;
-    QTransform frame_;
+    QTransform device_;      // the painter's own transform: caller's coordinates to device pixels
+    QTransform callerFrame_; // reference device to the caller's coordinates
+    QTransform frame_;       // reference device to device pixels
     double pixelsPerMm_;
     double maxFontPixels_ = 2048;
     TState state_;

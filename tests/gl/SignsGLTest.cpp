@@ -15,11 +15,15 @@
 #include "objects/ZnakItem.h"
 #include "platform/gdi/Bitmap.h"
 
+#include "support/GlyphTurn.h"
+
 #include <uemf.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,6 +60,56 @@ std::vector<uint8_t> AsymmetricEmf() {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(file);
     return bytes;
+}
+
+// 100 x 100 pixels (96 per inch), white, with black letters of a 30-pixel bold Arial whose baselines start at
+// the given points (the letters follow one another 30 units apart). yUp: the records' y runs upward (the
+// window origin at the bottom), and the points are given as they show; escapement in tenths of a degree.
+std::vector<uint8_t> LabelEmf(const std::u16string &letters, QPoint at, bool yUp, int escapement) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "signs-gl-label.emf";
+    EMFTRACK *et = nullptr;
+    EMFHANDLES *eht = nullptr;
+    emf_start(file.string().c_str(), 4096, 4096, &et);
+    emf_htable_create(32, 32, &eht);
+    const auto add = [&](char *rec) { emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE); };
+    add(U_EMRHEADER_set(rectl_set(point32_set(0, 0), point32_set(99, 99)),
+                        rectl_set(point32_set(0, 0), point32_set(2646, 2646)), nullptr, 0, nullptr,
+                        sizel_set(960, 960), sizel_set(254, 254), 0));
+    add(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+    add(U_EMRSETWINDOWORGEX_set(point32_set(0, yUp ? 100 : 0)));
+    add(U_EMRSETWINDOWEXTEX_set(sizel_set(100, yUp ? -100 : 100)));
+    add(U_EMRSETVIEWPORTEXTEX_set(sizel_set(100, 100)));
+    add(selectobject_set(U_NULL_PEN, eht));
+    add(selectobject_set(U_WHITE_BRUSH, eht));
+    add(U_EMRRECTANGLE_set(rectl_set(point32_set(0, 0), point32_set(101, 101))));
+    add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+    add(U_EMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_BASELINE));
+    uint16_t face[] = {'A', 'r', 'i', 'a', 'l', 0};
+    U_LOGFONT lf = logfont_set(-30, 0, escapement, escapement, U_FW_BOLD, 0, 0, 0, U_DEFAULT_CHARSET,
+                               U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+    uint32_t font = 0;
+    add(extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char *>(&lf), nullptr));
+    add(selectobject_set(font, eht));
+    std::vector<uint16_t> text(letters.begin(), letters.end());
+    std::vector<uint32_t> dx(text.size(), 30);
+    const U_POINTL ref = point32_set(at.x(), yUp ? 100 - at.y() : at.y());
+    char *t = emrtext_set(ref, uint32_t(text.size()), 2, text.data(), U_ETO_NONE,
+                          rectl_set(point32_set(0, 0), point32_set(-1, -1)), dx.data());
+    add(U_EMREXTTEXTOUTW_set(rectl_set(point32_set(0, 0), point32_set(100, 100)), U_GM_COMPATIBLE, 1, 1,
+                             reinterpret_cast<PU_EMRTEXT>(t)));
+    std::free(t);
+    add(U_EMREOF_set(0, nullptr, et));
+    emf_finish(et, eht);
+    emf_free(&et);
+    emf_htable_free(&eht);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    return bytes;
+}
+
+bool Dark(uint32_t rgb) {
+    return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) < 3 * 128;
 }
 
 // Plan metres around (0, 0) to pixels, `perMetre` pixels a metre, y up on the plan and down on screen.
@@ -157,6 +211,66 @@ TEST_F(SignsGL, APictureTurnsWithItsOrientationAndItsColumn) {
         EXPECT_EQ(At(-0.15f, -0.15f), 0xC80000u);
         EXPECT_EQ(At(0.15f, 0.15f), 0x0000C8u);
     }
+}
+
+// A single sign at the plan's origin showing the picture, turned counter-clockwise by `orientation`.
+TRoadSignItem *SignOf(TStreetStructure &street, const std::vector<uint8_t> &bytes, int orientation) {
+    auto *item = dynamic_cast<TRoadSignItem *>(street.Lists(RoadSignTypeCode).AddNew());
+    item->Points.Insert(0, street.Pool().AddPointRec({0, 0, 0}));
+    item->InitNewItem();
+    TMemoryStream m(bytes, "label.emf");
+    item->LoadFromMetafileStream(m, Cp1251String("label.emf"));
+    item->SetOrientation(orientation);
+    return item;
+}
+
+// "Г7" at the top left of a sign: in its texture and on the plan, the letters lie where the picture has
+// them and read as it shows them, the sign upright and turned a quarter.
+TEST_F(SignsGL, TextInAPictureReadsAsThePictureShowsIt) {
+    const std::vector<uint8_t> bytes = LabelEmf(u"\u04137", {10, 40}, false, 0);
+    // Picture pixels (0 .. 99) of the letter "Г" and of the "7" beside it, and the empty lower half (short of
+    // the picture's edges, where the plan's own pixels may begin).
+    const QRect letter(2, 5, 36, 42), seven(40, 5, 28, 42), lower(5, 55, 90, 40);
+    const auto expectPicture = [&](const std::function<uint32_t(int, int)> &at) {
+        const auto lit = [&](int x, int y) { return Dark(at(x, y)); };
+        EXPECT_EQ(sptest::GlyphTurn(lit, letter), "upright");
+        EXPECT_NE(sptest::GlyphTurn(lit, seven), "blank");
+        EXPECT_EQ(sptest::GlyphTurn(lit, lower), "blank");
+    };
+    {
+        SCOPED_TRACE("texture");
+        int32_t hint = -1;
+        TEMFTexture *t = TEMFTexture::Acquire(std::make_shared<const std::vector<uint8_t>>(bytes), hint);
+        const TBitmap &b = *t->Texture().Bitmap();
+        ASSERT_EQ(b.Width(), 256);
+        // The picture fills the texture inside its one-pixel frame.
+        expectPicture([&](int x, int y) {
+            return b.Pixel(int(1 + (x + 0.5) * 2.54), int(1 + (y + 0.5) * 2.54)) & 0xFFFFFF;
+        });
+    }
+    for (const int orientation : {0, 90}) {
+        SCOPED_TRACE("on the plan, turned " + std::to_string(orientation));
+        TStreetStructure street;
+        SignOf(street, bytes, orientation);
+        Draw(street, 250);
+        // 100 units: 0.667 m; picture pixels read back through the sign's turn.
+        const double side = 100.0 / 150, turn = orientation * M_PI / 180;
+        expectPicture([&](int x, int y) {
+            const double px = ((x + 0.5) / 100 - 0.5) * side, py = (0.5 - (y + 0.5) / 100) * side;
+            return At(float(px * std::cos(turn) - py * std::sin(turn)),
+                      float(px * std::sin(turn) + py * std::cos(turn)));
+        });
+    }
+}
+
+// A picture whose records run y up, with its label turned to read bottom to top (escapement 2700 there),
+// on a sign turned a quarter clockwise: on the plan the label reads upright.
+TEST_F(SignsGL, ARotatedLabelOfAYUpPictureReadsUprightOnThePlan) {
+    TStreetStructure street;
+    SignOf(street, LabelEmf(u"\u0413", {40, 80}, true, 2700), -90);
+    Draw(street, 250);
+    const QRect sign(W / 2 - 80, H / 2 - 80, 160, 160);
+    EXPECT_EQ(sptest::GlyphTurn([&](int x, int y) { return Dark(Out.Pixel(x, y) & 0xFFFFFF); }, sign), "upright");
 }
 
 TEST_F(SignsGL, AMissingPictureAndAZoomedOutPlate) {
