@@ -5,6 +5,10 @@
 // painted by QPainter straight from the generator's sign descriptions into bitmaps of the same sizes, and
 // against only decoding the metafiles' bytes.
 //
+// text_pictures: 200 pictures rich in text (10 text records each, turned by their fonts' escapements, half
+// in code page 1251 and half in 1253), each rendered into its keyed bitmap, against QPainter drawing the
+// same strings with the same fonts, turns and places into bitmaps of the same size.
+//
 // draw_10k_signs: one frame of 10^4 posts (1 to 3 plates each, 48 distinct pictures) and 10^4 chained-type
 // signs, every plate textured, against the same quads and textures drawn by a plain loop with the textures
 // resolved beforehand. Also printed: how many metafile renders a warm frame costs with 100 distinct
@@ -37,12 +41,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <uemf.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -228,6 +236,126 @@ void BM_LibraryDecode(benchmark::State &state) {
             m.LoadFromBytes(bytes->data(), bytes->size());
             benchmark::DoNotOptimize(m.Width());
         }
+}
+
+// ---- Pictures rich in text
+
+constexpr int TextPictures = 200, TextsPerPicture = 10, TextPictureSide = 200; // metafile units
+
+struct TPictureText {
+    QPointF At;
+    double Degrees;
+    QString Text;
+};
+
+struct TTextScene {
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> Bytes;
+    std::vector<std::vector<TPictureText>> Texts; // as the pictures place them, in bitmap pixels
+
+    TTextScene() {
+        EnsureApplication();
+        // The strings in their code pages: 1251 (Cyrillic set) and 1253 (Greek set).
+        const std::string cyrillic = "\xD1\xF2\xEE\xFF\xED\xEA\xE0 40 \xEC";           // "Стоянка 40 м"
+        const std::string greek = "\xD3\xD4\xC1\xD3\xC7 12";                              // "ΣΤΑΣΗ 12"
+        const QString cyrillicText = QString::fromUtf8("Стоянка 40 м"), greekText = QString::fromUtf8("ΣΤΑΣΗ 12");
+        const double scale = (TEMFTexture::BitmapSide(TextPictureSide) - 2.0) / TextPictureSide;
+        const fs::path file = fs::temp_directory_path() / "bench-signs-text.emf";
+        for (int p = 0; p < TextPictures; ++p) {
+            EMFTRACK *et = nullptr;
+            EMFHANDLES *eht = nullptr;
+            emf_start(file.string().c_str(), 1 << 16, 1 << 16, &et);
+            emf_htable_create(32, 32, &eht);
+            const auto add = [&](char *rec) { emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE); };
+            const int32_t frame = TextPictureSide * 2540 / 96;
+            add(U_EMRHEADER_set(rectl_set(point32_set(0, 0), point32_set(TextPictureSide - 1, TextPictureSide - 1)),
+                                rectl_set(point32_set(0, 0), point32_set(frame, frame)), nullptr, 0, nullptr,
+                                sizel_set(960, 960), sizel_set(254, 254), 0));
+            add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+            add(U_EMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_BASELINE));
+            std::vector<TPictureText> texts;
+            for (int k = 0; k < TextsPerPicture; ++k) {
+                const bool isGreek = (p + k) % 2 == 1;
+                const int escapement = ((p + k) % 8) * 450;
+                const QPoint at(30 + (k % 3) * 50, 30 + k * 15);
+                uint16_t face[] = {'A', 'r', 'i', 'a', 'l', 0};
+                U_LOGFONT lf = logfont_set(-16, 0, escapement, escapement, U_FW_NORMAL, 0, 0, 0,
+                                           isGreek ? U_GREEK_CHARSET : U_RUSSIAN_CHARSET, U_OUT_DEFAULT_PRECIS,
+                                           U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+                uint32_t font = 0;
+                add(extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char *>(&lf), nullptr));
+                add(selectobject_set(font, eht));
+                add(U_EMRSETTEXTCOLOR_set(colorref3_set(0, 0, uint8_t(k * 20))));
+                std::string bytes = isGreek ? greek : cyrillic;
+                std::vector<uint32_t> dx(bytes.size(), 0);
+                char *t = emrtext_set(point32_set(at.x(), at.y()), uint32_t(bytes.size()), 1, bytes.data(), U_ETO_NONE,
+                                      rectl_set(point32_set(0, 0), point32_set(-1, -1)), dx.data());
+                char *record = U_EMREXTTEXTOUTA_set(rectl_set(point32_set(0, 0), point32_set(-1, -1)),
+                                                    U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t));
+                std::free(t);
+                std::memset(record + 72, 0, 4); // spaced by the font
+                add(record);
+                add(selectobject_set(U_SYSTEM_FONT, eht));
+                add(deleteobject_set(&font, eht));
+                texts.push_back({QPointF(1 + at.x() * scale, 1 + at.y() * scale), escapement / 10.0,
+                                 isGreek ? greekText : cyrillicText});
+            }
+            add(U_EMREOF_set(0, nullptr, et));
+            emf_finish(et, eht);
+            emf_free(&et);
+            emf_htable_free(&eht);
+            std::ifstream in(file, std::ios::binary);
+            Bytes.push_back(std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                          std::istreambuf_iterator<char>()));
+            Texts.push_back(std::move(texts));
+        }
+        fs::remove(file);
+    }
+};
+
+TTextScene &TextScene() {
+    static TTextScene *scene = new TTextScene;
+    return *scene;
+}
+
+void BM_TextPictures(benchmark::State &state) {
+    TTextScene &s = TextScene();
+    for (auto _ : state) {
+        TEMFTexture::FreeCache();
+        for (const auto &bytes : s.Bytes) {
+            int32_t hint = 0;
+            benchmark::DoNotOptimize(TEMFTexture::Acquire(bytes, hint));
+        }
+    }
+    TEMFTexture::FreeCache();
+}
+
+void BM_TextPicturesQPainter(benchmark::State &state) {
+    TTextScene &s = TextScene();
+    const int side = TEMFTexture::BitmapSide(TextPictureSide);
+    const double em = 16.0 * (side - 2.0) / TextPictureSide;
+    std::vector<QImage> images;
+    for (auto _ : state) {
+        images.clear();
+        for (const auto &texts : s.Texts) {
+            QImage &image = images.emplace_back(side, side, QImage::Format_RGB32);
+            image.fill(QColor(255, 0, 255));
+            QPainter p(&image);
+            int k = 0;
+            for (const TPictureText &t : texts) {
+                QFont font(QStringLiteral("Arial"));
+                font.setStyleStrategy(QFont::NoAntialias);
+                font.setPixelSize(int(std::lround(em)));
+                p.save();
+                p.translate(t.At);
+                p.rotate(-t.Degrees);
+                p.setFont(font);
+                p.setPen(QColor(0, 0, (k++) * 20));
+                p.drawText(QPointF(0, 0), t.Text);
+                p.restore();
+            }
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
 }
 
 // ---- A frame of signs
@@ -430,12 +558,15 @@ BENCHMARK(BM_LibraryTextures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibraryRenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibraryQPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibraryDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextPicturesQPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const bool registered = [] {
     spbench::ResultPair("library_textures", "BM_LibraryTextures/real_time", "BM_LibraryQPainter/real_time");
     spbench::ResultPair("library_render_only", "BM_LibraryRenderOnly/real_time", "BM_LibraryQPainter/real_time");
     spbench::ResultPair("library_textures_vs_decode", "BM_LibraryTextures/real_time",
                         "BM_LibraryDecode/real_time");
+    spbench::ResultPair("text_pictures", "BM_TextPictures/real_time", "BM_TextPicturesQPainter/real_time");
     spbench::ResultPair("draw_10k_signs", "BM_Draw10kSigns/real_time", "BM_Draw10kQuadsPlain/real_time");
     return true;
 }();

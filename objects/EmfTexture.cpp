@@ -1,5 +1,7 @@
 #include "objects/EmfTexture.h"
 
+#include "engine/DrawProblems.h"
+#include "objects/MetafileLib.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Metafile.h"
 
@@ -8,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -155,11 +160,23 @@ void TEMFTexture::Render() {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setTransform(QTransform(1, 0, 0, -1, 0, h));
+        // A picture drawn in EMF+ records only has nothing we draw: it shows as the missing sign.
+        const TMetafile &shown = metafile.EmfPlusOnly() ? MissingSignMetafile() : metafile;
+        std::vector<std::string> notices;
         try {
-            metafile.Play(painter, QRectF(1, 1, w - 2, h - 2));
+            shown.Play(painter, QRectF(1, 1, w - 2, h - 2), &notices);
         } catch (const std::exception &) {
             // What came before a malformed record stays painted.
         }
+        if (metafile.EmfPlusOnly())
+            notices.insert(notices.begin(), "it is drawn in EMF+ records only and shows as the missing sign");
+        // Once a picture: the picture is known by a hash of its bytes.
+        const std::string picture =
+            std::to_string(std::hash<std::string_view>()(std::string_view(
+                reinterpret_cast<const char *>(Bytes_->data()), Bytes_->size())));
+        for (const std::string &notice : notices)
+            ReportDrawProblemOnce("sign picture " + picture + ": " + notice,
+                                  "sign picture " + picture + ": " + notice);
         painter.resetTransform();
         painter.setPen(Qt::NoPen);
         painter.setBrush(key);

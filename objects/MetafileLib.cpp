@@ -147,6 +147,12 @@ TNamedMetafileLib &SignMetafileLibrary() {
             for (const fs::path &file : FilesOf(folder, extension)) {
                 try {
                     lib->AddFile(file);
+                    // Such a picture has nothing we draw: its plates show the missing sign.
+                    if (lib->GetMetafile(lib->Count() - 1).EmfPlusOnly())
+                        Notices().push_back({"Метафайл \"" + Utf8(file.filename()) +
+                                                 "\" записан только в формате EMF+ и показывается как "
+                                                 "отсутствующий знак",
+                                             false});
                 } catch (const std::exception &e) {
                     Notices().push_back({e.what(), false});
                 }

@@ -1,6 +1,7 @@
 // The enhanced form: a header record, then records of (type, size, data), each a multiple of 4 bytes.
-// Records we paint are first checked by libUEMF's record checks, then read through TRecordBytes; the
-// rest are skipped.
+// Records we paint are read through TRecordBytes, most of them checked by libUEMF's record checks first
+// (CheckedHere names the others); the rest are skipped. What a picture holds that is not drawn (flood
+// fills, escapes, EMF+ records) is noticed once.
 #include "platform/gdi/GdiPlayer.h"
 #include "platform/gdi/MetafileRecords.h"
 
@@ -80,36 +81,47 @@ QTransform XformAt(const TRecordBytes &r, std::size_t at) {
     return QTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
-void Text(const TRecordBytes &r, TGdiPlayer &player, bool wide) {
-    // EMRTEXT from 36: reference point, character count, string offset, options, rectangle, dx offset.
-    const QPointF ref = PointAt(r, 36);
-    const uint32_t n = r.Get<uint32_t>(44), offString = r.Get<uint32_t>(48), options = r.Get<uint32_t>(52);
+// The characters of a string of n characters at offString: UTF-16, or bytes in the font's code page.
+TGdiPlayer::TText StringAt(const TRecordBytes &r, TGdiPlayer &player, std::size_t offString, uint32_t n, bool wide) {
+    r.Need(offString, n, wide ? 2 : 1);
+    if (!wide)
+        return player.DecodeBytes(reinterpret_cast<const char *>(r.Data() + offString), n);
+    std::vector<char16_t> chars(n);
+    if (n > 0)
+        std::memcpy(chars.data(), r.Data() + offString, std::size_t(n) * 2);
+    return {QString::fromUtf16(chars.data(), static_cast<qsizetype>(n)), std::vector<int>(n, 1)};
+}
+
+// The text record at `at` (EMRTEXT: reference point, character count, string offset, options, a
+// rectangle unless the options say there is none, advances offset; offsets count from the record's
+// start); returns its size. A text without advances (offset 0) spaces its characters by the font.
+std::size_t TextAt(const TRecordBytes &r, std::size_t at, TGdiPlayer &player, bool wide) {
+    const QPointF ref = PointAt(r, at);
+    const uint32_t n = r.Get<uint32_t>(at + 8), offString = r.Get<uint32_t>(at + 12),
+                   options = r.Get<uint32_t>(at + 16);
     const bool hasRect = (options & U_ETO_NO_RECT) == 0;
     QRectF rect;
     if (hasRect)
-        rect = RectAt(r, 56);
-    const uint32_t offDx = r.Get<uint32_t>(hasRect ? 72 : 56);
-    r.Need(offString, n, wide ? 2 : 1);
-    QString text;
-    if (wide) {
-        std::vector<char16_t> chars(n);
-        if (n > 0)
-            std::memcpy(chars.data(), r.Data() + offString, std::size_t(n) * 2);
-        text = QString::fromUtf16(chars.data(), static_cast<qsizetype>(n));
-    } else {
-        text = DecodeAnsi(reinterpret_cast<const char *>(r.Data() + offString), n, player.FontCharSet());
-    }
+        rect = RectAt(r, at + 20);
+    const std::size_t dxAt = at + (hasRect ? 36 : 20);
+    const uint32_t offDx = r.Get<uint32_t>(dxAt);
+    const TGdiPlayer::TText text = StringAt(r, player, offString, n, wide);
     std::vector<double> dx;
     if (offDx != 0 && n > 0) {
         const std::size_t step = (options & U_ETO_PDY) ? 8 : 4;
         r.Need(offDx, n, step);
-        dx.reserve(n);
-        for (uint32_t i = 0; i < n; ++i)
-            dx.push_back(r.Get<int32_t>(offDx + i * step));
-        // A decoded text may be shorter than the bytes it came from; the advances follow the characters.
-        dx.resize(static_cast<std::size_t>(text.size()), 0.0);
+        // The advances are given a code unit each; a character takes those of its bytes.
+        std::size_t unit = 0;
+        for (const int bytes : text.Bytes) {
+            double advance = 0;
+            for (int k = 0; k < bytes && unit < n; ++k, ++unit)
+                advance += r.Get<int32_t>(offDx + unit * step);
+            dx.push_back(advance);
+        }
+        dx.resize(static_cast<std::size_t>(text.Text.size()), 0.0);
     }
-    player.TextOut(ref, text, options, hasRect ? &rect : nullptr, dx);
+    player.TextOut(ref, text.Text, options, hasRect ? &rect : nullptr, dx);
+    return dxAt + 4 - at;
 }
 
 TGdiFont FontAt(const TRecordBytes &r) {
@@ -150,23 +162,61 @@ std::vector<QRectF> RegionRects(const TRecordBytes &r, std::size_t cbAt, std::si
     return rects;
 }
 
-// A picture of a blit record: none when the record carries no bitmap.
-QImage BlitImage(const TRecordBytes &r, std::size_t offBmiAt) {
-    const uint32_t cbBmi = r.Get<uint32_t>(offBmiAt + 4);
+// A picture of a blit record from its usage, bitmap offset and size, pixels offset and size (16 bytes from
+// usageAt): none when the record carries no bitmap.
+QImage BlitImage(const TRecordBytes &r, std::size_t usageAt, TDibOptions options = {}, bool *bottomUp = nullptr) {
+    const uint32_t cbBmi = r.Get<uint32_t>(usageAt + 8);
     if (cbBmi == 0)
         return QImage();
-    return DibImage(r, r.Get<uint32_t>(offBmiAt), cbBmi, r.Get<uint32_t>(offBmiAt + 8),
-                    r.Get<uint32_t>(offBmiAt + 12));
+    options.Usage = r.Get<uint32_t>(usageAt);
+    return DibImage(r, r.Get<uint32_t>(usageAt + 4), cbBmi, r.Get<uint32_t>(usageAt + 12),
+                    r.Get<uint32_t>(usageAt + 16), options, bottomUp);
 }
 
+// A blit's mask (usage, bitmap and pixels from usageAt, its origin at maskAt) laid over the source picture:
+// the mask's pixel for each source pixel, 0 beyond the mask. Null when the record has no mask.
+QImage MaskOver(const TRecordBytes &r, std::size_t maskAt, std::size_t usageAt, const QImage &source, QPoint sourceAt) {
+    TDibOptions options;
+    options.Mono = true;
+    const QImage mask = BlitImage(r, usageAt, options);
+    if (mask.isNull() || source.isNull() || mask.format() != QImage::Format_Indexed8)
+        return QImage();
+    const QPoint shift = PointAt(r, maskAt).toPoint() - sourceAt;
+    QImage over(source.size(), QImage::Format_Indexed8);
+    over.setColorTable({0xFF000000u, 0xFFFFFFFFu});
+    over.fill(0);
+    for (int y = 0; y < over.height(); ++y) {
+        const int my = y + shift.y();
+        if (my < 0 || my >= mask.height())
+            continue;
+        const uint8_t *in = mask.constScanLine(my);
+        uint8_t *out = over.scanLine(y);
+        for (int x = 0; x < over.width(); ++x) {
+            const int mx = x + shift.x();
+            out[x] = mx >= 0 && mx < mask.width() ? in[mx] : 0;
+        }
+    }
+    return over;
+}
+
+// Rows of a bottom-up picture count from its bottom in a source rectangle of its records.
+QRectF SourceRect(QPointF at, QPointF size, const QImage &image, bool bottomUp) {
+    const double top = bottomUp && !image.isNull() ? image.height() - at.y() - size.y() : at.y();
+    return QRectF(at.x(), top, size.x(), size.y());
+}
+
+// A pattern brush; a monochrome one, or one whose two-colour pattern holds palette indices or no colour
+// table at all, paints in the text and background colours.
 void PatternBrush(const TRecordBytes &r, TGdiPlayer &player, bool mono) {
     TGdiObject object;
     object.Kind = TGdiObject::Brush;
     object.BrushValue.Style = 3;
-    object.BrushValue.Mono = mono;
+    TDibOptions options;
+    options.Mono = mono;
+    options.Usage = r.Get<uint32_t>(12);
     object.BrushValue.Pattern =
-        DibImage(r, r.Get<uint32_t>(16), r.Get<uint32_t>(20), r.Get<uint32_t>(24), r.Get<uint32_t>(28), mono);
-    object.BrushValue.Mono = mono && object.BrushValue.Pattern.format() == QImage::Format_Indexed8;
+        DibImage(r, r.Get<uint32_t>(16), r.Get<uint32_t>(20), r.Get<uint32_t>(24), r.Get<uint32_t>(28), options);
+    object.BrushValue.Mono = object.BrushValue.Pattern.format() == QImage::Format_Indexed8;
     if (object.BrushValue.Pattern.isNull())
         object.BrushValue.Color = Qt::black; // a compressed pattern fills plain
     player.CreateObject(r.Get<uint32_t>(8), object);
@@ -180,17 +230,7 @@ void SmallText(const TRecordBytes &r, TGdiPlayer &player) {
     if (hasRect)
         rect = RectAt(r, 36);
     const std::size_t at = hasRect ? 52 : 36;
-    r.Need(at, n, narrow ? 1 : 2);
-    QString text;
-    if (narrow) {
-        text = DecodeAnsi(reinterpret_cast<const char *>(r.Data() + at), n, player.FontCharSet());
-    } else {
-        std::vector<char16_t> chars(n);
-        if (n > 0)
-            std::memcpy(chars.data(), r.Data() + at, std::size_t(n) * 2);
-        text = QString::fromUtf16(chars.data(), static_cast<qsizetype>(n));
-    }
-    player.TextOut(ref, text, options, hasRect ? &rect : nullptr, {});
+    player.TextOut(ref, StringAt(r, player, at, n, !narrow).Text, options, hasRect ? &rect : nullptr, {});
 }
 
 void GradientFill(const TRecordBytes &r, TGdiPlayer &player) {
@@ -449,32 +489,152 @@ void PlayRecord(const TRecordBytes &r, uint32_t type, TGdiPlayer &player) {
         GradientFill(r, player);
         break;
     case U_EMR_STRETCHDIBITS: {
-        const QPointF dest = PointAt(r, 24), src = PointAt(r, 32), cSrc = PointAt(r, 40),
-                      cDest = PointAt(r, 72);
+        const QPointF dest = PointAt(r, 24), src = PointAt(r, 32), cSrc = PointAt(r, 40), cDest = PointAt(r, 72);
         bool bottomUp = true;
+        const uint32_t cbBmi = r.Get<uint32_t>(52);
+        TDibOptions options;
+        options.Usage = r.Get<uint32_t>(64);
+        const QImage image = cbBmi == 0 ? QImage()
+                                        : DibImage(r, r.Get<uint32_t>(48), cbBmi, r.Get<uint32_t>(56),
+                                                   r.Get<uint32_t>(60), options, &bottomUp);
+        player.DrawBitmap(QRectF(dest.x(), dest.y(), cDest.x(), cDest.y()), image,
+                          SourceRect(src, cSrc, image, bottomUp), r.Get<uint32_t>(68));
+        break;
+    }
+    case U_EMR_SETDIBITSTODEVICE: {
+        // Scan lines from startScan (counted from the bottom) of which the record holds scans; the source
+        // rectangle counts rows from the bottom of the whole bitmap, and lands unstretched.
+        const QPointF dest = PointAt(r, 24), src = PointAt(r, 32), cSrc = PointAt(r, 40);
+        const uint32_t startScan = r.Get<uint32_t>(68);
+        bool bottomUp = true;
+        TDibOptions options;
+        options.Usage = r.Get<uint32_t>(64);
         const uint32_t cbBmi = r.Get<uint32_t>(52);
         const QImage image = cbBmi == 0 ? QImage()
                                         : DibImage(r, r.Get<uint32_t>(48), cbBmi, r.Get<uint32_t>(56),
-                                                   r.Get<uint32_t>(60), false, &bottomUp);
-        // The source rectangle of a bottom-up bitmap counts its rows from the bottom.
-        const double top = bottomUp && !image.isNull() ? image.height() - src.y() - cSrc.y() : src.y();
-        player.DrawBitmap(QRectF(dest.x(), dest.y(), cDest.x(), cDest.y()), image,
-                          QRectF(src.x(), top, cSrc.x(), cSrc.y()), r.Get<uint32_t>(68));
+                                                   r.Get<uint32_t>(60), options, &bottomUp);
+        if (image.isNull())
+            break;
+        const QPointF inBand(src.x(), src.y() - startScan);
+        player.DrawBitmap(QRectF(dest.x(), dest.y(), cSrc.x(), cSrc.y()), image,
+                          SourceRect(inBand, cSrc, image, bottomUp), 0x00CC0020);
         break;
     }
     case U_EMR_BITBLT:
     case U_EMR_STRETCHBLT: {
         const QPointF dest = PointAt(r, 24), cDest = PointAt(r, 32), src = PointAt(r, 44);
         const QPointF cSrc = type == U_EMR_STRETCHBLT ? PointAt(r, 100) : cDest;
-        player.DrawBitmap(QRectF(dest.x(), dest.y(), cDest.x(), cDest.y()), BlitImage(r, 84),
+        player.DrawBitmap(QRectF(dest.x(), dest.y(), cDest.x(), cDest.y()), BlitImage(r, 80),
                           QRectF(src.x(), src.y(), cSrc.x(), cSrc.y()), r.Get<uint32_t>(40));
         break;
     }
+    case U_EMR_MASKBLT: {
+        // Where the mask holds 1 the raster operation's low bytes apply, where 0 its high byte.
+        const QPointF dest = PointAt(r, 24), cDest = PointAt(r, 32), src = PointAt(r, 44);
+        const uint32_t rop = r.Get<uint32_t>(40);
+        TGdiBlit blit;
+        blit.Image = BlitImage(r, 80);
+        blit.Source = QRectF(src.x(), src.y(), cDest.x(), cDest.y());
+        blit.Rop = rop & 0x00FFFFFF;
+        blit.BackRop = rop >> 24;
+        blit.Mask = MaskOver(r, 100, 108, blit.Image, src.toPoint());
+        player.Blit(TGdiPlayer::Stretch(blit.Source, QRectF(dest.x(), dest.y(), cDest.x(), cDest.y())), blit);
+        break;
+    }
+    case U_EMR_PLGBLT: {
+        // The source rectangle onto the parallelogram of its upper-left, upper-right and lower-left corners;
+        // where a mask holds 0 nothing is drawn.
+        const QPointF p0 = PointAt(r, 24), p1 = PointAt(r, 32), p2 = PointAt(r, 40);
+        const QPointF src = PointAt(r, 48), cSrc = PointAt(r, 56);
+        if (cSrc.x() == 0 || cSrc.y() == 0)
+            break;
+        TGdiBlit blit;
+        blit.Image = BlitImage(r, 92);
+        if (blit.Image.isNull())
+            break;
+        blit.Source = QRectF(src.x(), src.y(), cSrc.x(), cSrc.y());
+        blit.Mask = MaskOver(r, 112, 120, blit.Image, src.toPoint());
+        const QPointF u = (p1 - p0) / cSrc.x(), v = (p2 - p0) / cSrc.y();
+        const QTransform place(u.x(), u.y(), v.x(), v.y(), p0.x() - src.x() * u.x() - src.y() * v.x(),
+                               p0.y() - src.x() * u.y() - src.y() * v.y());
+        player.Blit(place, blit);
+        break;
+    }
+    case U_EMR_ALPHABLEND:
+    case U_EMR_TRANSPARENTBLT: {
+        const QPointF dest = PointAt(r, 24), cDest = PointAt(r, 32), src = PointAt(r, 44), cSrc = PointAt(r, 100);
+        const uint32_t how = r.Get<uint32_t>(40);
+        TGdiBlit blit;
+        blit.Source = QRectF(src.x(), src.y(), cSrc.x(), cSrc.y());
+        if (type == U_EMR_ALPHABLEND) {
+            // Blend function: operation, flags, constant alpha, and whether the picture has its own alpha.
+            TDibOptions options;
+            options.Alpha = ((how >> 24) & 0xFF) != 0;
+            blit.Image = BlitImage(r, 80, options);
+            blit.Alpha = int((how >> 16) & 0xFF);
+        } else {
+            // Pixels of the transparent colour let what lies below show.
+            blit.Image = BlitImage(r, 80);
+            if (!blit.Image.isNull()) {
+                QImage keyed = blit.Image.convertToFormat(QImage::Format_ARGB32);
+                const QRgb key = ColorFromRef(how).rgb() & 0xFFFFFF;
+                for (int y = 0; y < keyed.height(); ++y) {
+                    auto *row = reinterpret_cast<QRgb *>(keyed.scanLine(y));
+                    for (int x = 0; x < keyed.width(); ++x)
+                        if ((row[x] & 0xFFFFFF) == key)
+                            row[x] = 0;
+                }
+                blit.Image = keyed;
+            }
+        }
+        if (blit.Image.isNull())
+            break; // both draw a picture, never the brush
+        player.Blit(TGdiPlayer::Stretch(blit.Source, QRectF(dest.x(), dest.y(), cDest.x(), cDest.y())), blit);
+        break;
+    }
     case U_EMR_EXTTEXTOUTW:
-        Text(r, player, true);
+        TextAt(r, 36, player, true);
         break;
     case U_EMR_EXTTEXTOUTA:
-        Text(r, player, false);
+        TextAt(r, 36, player, false);
+        break;
+    case U_EMR_POLYTEXTOUTW:
+    case U_EMR_POLYTEXTOUTA: {
+        const uint32_t strings = r.Get<uint32_t>(36);
+        r.Need(40, strings, 24); // each takes at least 24 bytes
+        std::size_t at = 40;
+        for (uint32_t i = 0; i < strings; ++i)
+            at += TextAt(r, at, player, type == U_EMR_POLYTEXTOUTW);
+        break;
+    }
+    case U_EMR_POLYDRAW:
+    case U_EMR_POLYDRAW16: {
+        const bool small = type == U_EMR_POLYDRAW16;
+        std::vector<QPointF> points = small ? Points<int16_t>(r, 24, 28) : Points<int32_t>(r, 24, 28);
+        const std::size_t typesAt = 28 + points.size() * (small ? 4 : 8);
+        r.Need(typesAt, points.size(), 1);
+        player.PolyDraw(points, std::vector<uint8_t>(r.Data() + typesAt, r.Data() + typesAt + points.size()));
+        break;
+    }
+    case U_EMR_ANGLEARC:
+        player.AngleArc(PointAt(r, 8), r.Get<uint32_t>(16), r.Get<float>(20), r.Get<float>(24));
+        break;
+    case U_EMR_FLATTENPATH:
+        player.FlattenPath();
+        break;
+    case U_EMR_SCALEWINDOWEXTEX:
+        player.ScaleWindowExt(r.Get<int32_t>(8), r.Get<int32_t>(12), r.Get<int32_t>(16), r.Get<int32_t>(20));
+        break;
+    case U_EMR_SCALEVIEWPORTEXTEX:
+        player.ScaleViewportExt(r.Get<int32_t>(8), r.Get<int32_t>(12), r.Get<int32_t>(16), r.Get<int32_t>(20));
+        break;
+    case U_EMR_EXTFLOODFILL:
+        player.Notice("flood fills are not drawn");
+        break;
+    case U_EMR_DRAWESCAPE:
+    case U_EMR_EXTESCAPE:
+    case U_EMR_NAMEDESCAPE:
+        player.Notice("escape data is not drawn");
         break;
     default:
         break;
@@ -560,6 +720,53 @@ bool Painted(uint32_t type) {
     case U_EMR_STRETCHDIBITS:
     case U_EMR_BITBLT:
     case U_EMR_STRETCHBLT:
+    case U_EMR_SETDIBITSTODEVICE:
+    case U_EMR_MASKBLT:
+    case U_EMR_PLGBLT:
+    case U_EMR_ALPHABLEND:
+    case U_EMR_TRANSPARENTBLT:
+    case U_EMR_POLYTEXTOUTW:
+    case U_EMR_POLYTEXTOUTA:
+    case U_EMR_POLYDRAW:
+    case U_EMR_POLYDRAW16:
+    case U_EMR_ANGLEARC:
+    case U_EMR_FLATTENPATH:
+    case U_EMR_SCALEWINDOWEXTEX:
+    case U_EMR_SCALEVIEWPORTEXTEX:
+    case U_EMR_EXTFLOODFILL:
+    case U_EMR_DRAWESCAPE:
+    case U_EMR_EXTESCAPE:
+    case U_EMR_NAMEDESCAPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Records read through our own checks alone: the library's checks refuse some well-formed ones (text
+// without advances, pattern brushes whose table holds palette indices or nothing, bitmaps whose colour
+// table is shorter than their header says), and their every read is bounded by TRecordBytes.
+bool CheckedHere(uint32_t type) {
+    switch (type) {
+    case U_EMR_SMALLTEXTOUT:
+    case U_EMR_EXTTEXTOUTA:
+    case U_EMR_EXTTEXTOUTW:
+    case U_EMR_POLYTEXTOUTA:
+    case U_EMR_POLYTEXTOUTW:
+    case U_EMR_CREATEMONOBRUSH:
+    case U_EMR_CREATEDIBPATTERNBRUSHPT:
+    case U_EMR_STRETCHDIBITS:
+    case U_EMR_SETDIBITSTODEVICE:
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT:
+    case U_EMR_MASKBLT:
+    case U_EMR_PLGBLT:
+    case U_EMR_ALPHABLEND:
+    case U_EMR_TRANSPARENTBLT:
+    case U_EMR_EXTFLOODFILL:
+    case U_EMR_DRAWESCAPE:
+    case U_EMR_EXTESCAPE:
+    case U_EMR_NAMEDESCAPE:
         return true;
     default:
         return false;
@@ -599,12 +806,21 @@ TEmfHeader ReadEmfHeader(const uint8_t *data, std::size_t size, const std::strin
     h.Bytes = bytes;
     // Every record lies inside the declared size; the chain ends at the end-of-file record.
     std::size_t at = headerSize;
+    bool emfPlusSeen = false;
     while (at < bytes) {
         if (bytes - at < 8)
             fail("a record header is cut at offset " + std::to_string(at));
         const uint32_t type = U32(data + at), n = U32(data + at + 4);
         if (n < 8 || n % 4 != 0 || n > bytes - at)
             fail("the record at offset " + std::to_string(at) + " has a bad size " + std::to_string(n));
+        // The first EMF+ record (its header) tells whether GDI records draw the picture too.
+        if (type == U_EMR_COMMENT && !emfPlusSeen && n >= 20 && U32(data + at + 12) == U_EMR_COMMENT_EMFPLUSRECORD) {
+            emfPlusSeen = true;
+            uint16_t plusType, plusFlags;
+            std::memcpy(&plusType, data + at + 16, 2);
+            std::memcpy(&plusFlags, data + at + 18, 2);
+            h.EmfPlusOnly = plusType == 0x4001 && (plusFlags & 1) == 0;
+        }
         at += n;
         if (type == U_EMR_EOF)
             break;
@@ -612,7 +828,8 @@ TEmfHeader ReadEmfHeader(const uint8_t *data, std::size_t size, const std::strin
     return h;
 }
 
-void PlayEmf(const uint8_t *data, std::size_t size, QPainter &painter, const QRectF &rect) {
+void PlayEmf(const uint8_t *data, std::size_t size, QPainter &painter, const QRectF &rect,
+             std::vector<std::string> *notices) {
     const TEmfHeader h = ReadEmfHeader(data, size, "TMetafile.Play", "enhanced metafile");
     // Reference device pixels per millimetre, and the picture frame in reference device pixels.
     const double pxX =
@@ -630,20 +847,32 @@ void PlayEmf(const uint8_t *data, std::size_t size, QPainter &painter, const QRe
         QTransform::fromScale(rect.width() / frame.width(), rect.height() / frame.height()) *
         QTransform::fromTranslate(rect.left(), rect.top());
     TGdiPlayer player(painter, toRect, pxX);
+    if (h.EmfPlusOnly)
+        player.Notice("the picture is drawn in EMF+ records only, which are not drawn");
     std::vector<uint64_t> scratch;
     std::size_t at = U32(data + 4);
-    while (at < h.Bytes) {
-        const uint32_t type = U32(data + at), n = U32(data + at + 4);
-        if (type == U_EMR_EOF)
-            break;
-        if (Painted(type)) {
-            const TRecordBytes r(data + at, n, at, type);
-            // The library's check of the small text record refuses well-formed records without a
-            // rectangle; that record is read through TRecordBytes alone.
-            if (type != U_EMR_SMALLTEXTOUT && !LibraryCheck(data + at, n, scratch))
-                r.Fail("its sizes and counts do not fit");
-            PlayRecord(r, type, player);
+    const auto tell = [&] {
+        if (notices)
+            for (const std::string &n : player.Notices())
+                if (std::find(notices->begin(), notices->end(), n) == notices->end())
+                    notices->push_back(n);
+    };
+    try {
+        while (at < h.Bytes) {
+            const uint32_t type = U32(data + at), n = U32(data + at + 4);
+            if (type == U_EMR_EOF)
+                break;
+            if (Painted(type)) {
+                const TRecordBytes r(data + at, n, at, type);
+                if (!CheckedHere(type) && !LibraryCheck(data + at, n, scratch))
+                    r.Fail("its sizes and counts do not fit");
+                PlayRecord(r, type, player);
+            }
+            at += n;
         }
-        at += n;
+    } catch (...) {
+        tell();
+        throw;
     }
+    tell();
 }

@@ -7,3 +7,7 @@
 
 QFont GdiFont(const QString &faceName, double height, int weight = 400, bool italic = false,
               bool underline = false, bool strikeOut = false);
+
+// Symbol, Wingdings (1 to 3), Webdings, Marlett, ZapfDingbats, MT Extra: faces whose 8-bit text is their own
+// code points (U+F000 plus the byte) rather than letters of a code page.
+bool IsSymbolFace(const QString &faceName);

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/gdi/GdiFont.h"
+#include "platform/gdi/MetafileRecords.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -142,6 +143,30 @@ void TGdiPlayer::OffsetWindowOrg(double dx, double dy) {
     state_.WindowOrg += QPointF(dx, dy);
 }
 
+void TGdiPlayer::OffsetViewportOrg(double dx, double dy) {
+    state_.ViewportOrg += QPointF(dx, dy);
+}
+
+static bool ScaleExtent(QPointF &ext, int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom) {
+    if (xDenom == 0 || yDenom == 0)
+        return false;
+    const double cx = MulDiv(std::llround(ext.x()), xNum, xDenom), cy = MulDiv(std::llround(ext.y()), yNum, yDenom);
+    if (cx == 0 || cy == 0)
+        return false;
+    ext = {cx, cy};
+    return true;
+}
+
+void TGdiPlayer::ScaleWindowExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom) {
+    if (state_.MapMode == 7 || state_.MapMode == 8)
+        ScaleExtent(state_.WindowExt, xNum, xDenom, yNum, yDenom);
+}
+
+void TGdiPlayer::ScaleViewportExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom) {
+    if (state_.MapMode == 7 || state_.MapMode == 8)
+        ScaleExtent(state_.ViewportExt, xNum, xDenom, yNum, yDenom);
+}
+
 void TGdiPlayer::SetViewportOrg(double x, double y) {
     state_.ViewportOrg = {x, y};
 }
@@ -252,9 +277,29 @@ void TGdiPlayer::SelectObject(uint32_t index) {
     case TGdiObject::Font:
         state_.Font = o.FontValue;
         break;
+    case TGdiObject::Region: // selecting a region clips to it
+        SelectClipRegion(o.RegionRects, RGN_COPY, true);
+        break;
     case TGdiObject::Other:
         break;
     }
+}
+
+const std::vector<QRectF> *TGdiPlayer::RegionObject(uint32_t index) const {
+    const auto it = objects_.find(index);
+    return it != objects_.end() && it->second.Kind == TGdiObject::Region ? &it->second.RegionRects : nullptr;
+}
+
+void TGdiPlayer::Notice(const std::string &text) {
+    if (std::find(notices_.begin(), notices_.end(), text) == notices_.end())
+        notices_.push_back(text);
+}
+
+TGdiPlayer::TText TGdiPlayer::DecodeBytes(const char *bytes, std::size_t n) {
+    TDecodedText d = DecodeText(bytes, n, state_.Font.CharSet, state_.Font.FaceName);
+    if (d.Undecodable)
+        Notice("text of character set " + std::to_string(state_.Font.CharSet) + " is drawn as code page 1251");
+    return {std::move(d.Text), std::move(d.Bytes)};
 }
 
 void TGdiPlayer::DeleteObject(uint32_t index) {
@@ -584,6 +629,56 @@ void TGdiPlayer::ArcTo(const QRectF &box, QPointF start, QPointF end) {
     state_.Position = last;
 }
 
+void TGdiPlayer::AngleArc(QPointF centre, double radius, double startDegrees, double sweepDegrees) {
+    if (!std::isfinite(startDegrees) || !std::isfinite(sweepDegrees))
+        return;
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    // Sweeps beyond a whole turn draw the same circle.
+    const double sweep = std::clamp(sweepDegrees, -720.0, 720.0);
+    QPainterPath arc(state_.Position);
+    arc.arcTo(box, std::fmod(startDegrees, 360.0), sweep);
+    const QPointF last = arc.currentPosition();
+    const QTransform t = Full();
+    if (inPath_) {
+        if (Finite(t)) {
+            if (path_.elementCount() == 0)
+                path_.moveTo(t.map(state_.Position));
+            path_.connectPath(t.map(arc));
+        }
+    } else {
+        Paint(ToDevice(arc), false, true);
+    }
+    state_.Position = last;
+}
+
+void TGdiPlayer::PolyDraw(const std::vector<QPointF> &points, const std::vector<uint8_t> &types) {
+    constexpr uint8_t Close = 1, Line = 2, Bezier = 4, Move = 6;
+    QPainterPath shape(state_.Position);
+    QPointF position = state_.Position;
+    for (std::size_t i = 0; i < points.size() && i < types.size();) {
+        const uint8_t type = types[i] & ~Close;
+        if (type == Move) {
+            shape.moveTo(points[i]);
+        } else if (type == Line) {
+            shape.lineTo(points[i]);
+        } else if (type == Bezier && i + 2 < points.size() && (types[i + 1] & ~Close) == Bezier &&
+                   (types[i + 2] & ~Close) == Bezier) {
+            shape.cubicTo(points[i], points[i + 1], points[i + 2]);
+            i += 2;
+        } else {
+            return; // not a sequence of figures
+        }
+        position = points[i];
+        if ((types[i] & Close) && type != Move) {
+            shape.closeSubpath();
+            position = shape.currentPosition();
+        }
+        ++i;
+    }
+    Shape(shape, false, true);
+    state_.Position = position;
+}
+
 QFont TGdiPlayer::MakeFont(double &escapementDegrees) const {
     const TGdiFont &f = state_.Font;
     const QTransform t = Full();
@@ -593,7 +688,11 @@ QFont TGdiPlayer::MakeFont(double &escapementDegrees) const {
     double height = f.Height * yScale;
     if (std::abs(height) > maxFontPixels_)
         height = std::copysign(maxFontPixels_, height);
-    QFont font = GdiFont(f.FaceName, height, f.Weight, f.Italic, f.Underline, f.StrikeOut);
+    // Text of the symbol set is in the symbol font's own code points: a face without them takes the symbol
+    // font, as the platform's font mapper gives it.
+    const QString face =
+        f.CharSet == SymbolCharSet && !IsSymbolFace(f.FaceName) ? QStringLiteral("Symbol") : f.FaceName;
+    QFont font = GdiFont(face, height, f.Weight, f.Italic, f.Underline, f.StrikeOut);
     if (f.Width > 0) {
         const double natural = QFontMetricsF(font).averageCharWidth();
         if (natural > 0)
@@ -629,6 +728,13 @@ void TGdiPlayer::TextOut(QPointF ref, const QString &text, uint32_t options, con
         for (std::size_t i = 0; i < static_cast<std::size_t>(text.size()); ++i) {
             offsets.push_back(width);
             width += (i < dx.size() ? dx[i] : 0.0) * xScale;
+        }
+    } else if (state_.CharExtra != 0 || state_.BreakCount > 0) {
+        // Extra space after each character and over the blanks, as the justification asks.
+        const double extra = state_.CharExtra * xScale, perBreak = state_.BreakExtra * xScale / std::max(1, state_.BreakCount);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            offsets.push_back(width);
+            width += metrics.horizontalAdvance(text[i]) + extra + (text[i] == QLatin1Char(' ') ? perBreak : 0.0);
         }
     } else {
         width = metrics.horizontalAdvance(text);
@@ -679,8 +785,12 @@ void TGdiPlayer::TextOut(QPointF ref, const QString &text, uint32_t options, con
     if (offsets.empty()) {
         painter_.drawText(QPointF(x0, baseline), text);
     } else {
-        for (qsizetype i = 0; i < text.size(); ++i)
-            painter_.drawText(QPointF(x0 + offsets[static_cast<std::size_t>(i)], baseline), QString(text[i]));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            // A character outside the basic plane is its two halves drawn as one.
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            painter_.drawText(QPointF(x0 + offsets[static_cast<std::size_t>(i)], baseline), text.mid(i, n));
+            i += n - 1;
+        }
     }
     painter_.restore();
     if (updateCp && xScale > 0)
@@ -736,6 +846,22 @@ void TGdiPlayer::SelectClipPath(uint32_t mode) {
     AbortPath();
 }
 
+void TGdiPlayer::FlattenPath() {
+    if (!inPath_ && !havePath_)
+        return;
+    QPainterPath flat;
+    for (const QPolygonF &polygon : path_.toSubpathPolygons()) {
+        if (polygon.isEmpty())
+            continue;
+        flat.moveTo(polygon.first());
+        for (qsizetype i = 1; i < polygon.size(); ++i)
+            flat.lineTo(polygon[i]);
+        if (polygon.size() > 2 && polygon.isClosed())
+            flat.closeSubpath();
+    }
+    path_ = flat;
+}
+
 void TGdiPlayer::CombineClip(const QPainterPath &shape, uint32_t mode) {
     TState &s = state_;
     const QPainterPath current = s.HasClip ? s.Clip : RectPath(Everything);
@@ -771,26 +897,26 @@ void TGdiPlayer::ExcludeClipRect(const QRectF &r) {
     CombineClip(ToDevice(RectPath(r.normalized())), RGN_DIFF);
 }
 
-void TGdiPlayer::SelectClipRegion(const std::vector<QRectF> &deviceRects, uint32_t mode) {
-    if (deviceRects.empty()) {
+void TGdiPlayer::SelectClipRegion(const std::vector<QRectF> &rects, uint32_t mode, bool logical) {
+    if (rects.empty()) {
         if (mode == RGN_COPY)
             state_.HasClip = false;
         return;
     }
-    QPainterPath region;
-    for (const QRectF &r : deviceRects)
-        region.addRect(r.normalized());
-    region.setFillRule(Qt::WindingFill);
-    CombineClip(frame_.map(region), mode);
+    CombineClip(RegionPath(rects, logical), mode);
 }
 
 // ---- pictures, gradients and regions
 
-void TGdiPlayer::FillDevice(const QPainterPath &device, const QBrush &brush, QPainter::CompositionMode mode) {
+void TGdiPlayer::FillDevice(const QPainterPath &device, const QBrush &brush, QPainter::CompositionMode mode,
+                            double opacity, const QPainterPath *clip) {
     if (brush.style() == Qt::NoBrush)
         return;
     painter_.save();
     ApplyClip();
+    if (clip)
+        painter_.setClipPath(*clip, Qt::IntersectClip);
+    painter_.setOpacity(opacity);
     painter_.setBackgroundMode(state_.BkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
     painter_.setBackground(state_.BkColor);
     painter_.setCompositionMode(mode);
@@ -798,37 +924,100 @@ void TGdiPlayer::FillDevice(const QPainterPath &device, const QBrush &brush, QPa
     painter_.restore();
 }
 
+QTransform TGdiPlayer::Stretch(const QRectF &source, const QRectF &dest) {
+    if (source.width() == 0 || source.height() == 0)
+        return QTransform(0, 0, 0, 0, dest.left(), dest.top());
+    return QTransform::fromTranslate(-source.left(), -source.top()) *
+           QTransform::fromScale(dest.width() / source.width(), dest.height() / source.height()) *
+           QTransform::fromTranslate(dest.left(), dest.top());
+}
+
 void TGdiPlayer::DrawBitmap(const QRectF &dest, const QImage &image, const QRectF &source, uint32_t rop) {
-    using M = QPainter::CompositionMode;
-    const QTransform t = Full();
-    if (!Finite(t) || inPath_)
+    TGdiBlit blit;
+    blit.Image = image;
+    blit.Rop = rop;
+    if (image.isNull()) { // the brush or a colour over the destination, whatever source it names
+        blit.Source = QRectF(QPointF(0, 0), dest.size());
+        Blit(QTransform::fromTranslate(dest.left(), dest.top()), blit);
         return;
-    const uint32_t op = (rop >> 16) & 0xFF;
+    }
+    blit.Source = source;
+    Blit(Stretch(source, dest), blit);
+}
+
+// The mask's pixels of one value as a shape in picture pixels: rows of runs.
+static QPainterPath MaskShape(const QImage &mask, uint8_t value) {
+    QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
+    for (int y = 0; y < mask.height(); ++y) {
+        const uint8_t *row = mask.constScanLine(y);
+        for (int x = 0; x < mask.width();) {
+            if ((row[x] != 0) != (value != 0)) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < mask.width() && (row[x] != 0) == (value != 0))
+                ++x;
+            shape.addRect(x0, y, x - x0, 1);
+        }
+    }
+    return shape;
+}
+
+void TGdiPlayer::Blit(const QTransform &sourceToLogical, const TGdiBlit &blit) {
+    const QTransform t = Full();
+    if (!Finite(t) || !Finite(sourceToLogical) || inPath_)
+        return;
+    QImage image = blit.Image;
+    if (blit.Mono && image.format() == QImage::Format_Indexed8)
+        image.setColorTable({state_.TextColor.rgb(), state_.BkColor.rgb()});
+    const bool masked = !blit.Mask.isNull() && !image.isNull() && blit.Mask.size() == image.size();
+    if (!masked) {
+        BlitPass(sourceToLogical, blit, image, (blit.Rop >> 16) & 0xFF, nullptr);
+        return;
+    }
+    const QTransform toDevice = sourceToLogical * t;
+    for (const uint8_t value : {uint8_t(1), uint8_t(0)}) {
+        const uint32_t op = value ? (blit.Rop >> 16) & 0xFF : blit.BackRop & 0xFF;
+        if (op == 0xAA)
+            continue;
+        const QPainterPath clip = toDevice.map(MaskShape(blit.Mask, value));
+        BlitPass(sourceToLogical, blit, image, op, &clip);
+    }
+}
+
+void TGdiPlayer::BlitPass(const QTransform &sourceToLogical, const TGdiBlit &blit, const QImage &image,
+                          uint32_t op, const QPainterPath *clip) {
+    using M = QPainter::CompositionMode;
     if (op == 0xAA)
         return; // the destination as it is
+    const QTransform t = sourceToLogical * Full();
+    const double opacity = blit.Alpha >= 0 ? std::clamp(blit.Alpha, 0, 255) / 255.0 : 1.0;
     QPainterPath area;
-    area.addRect(dest);
+    area.addRect(blit.Source);
     area = t.map(area);
     if (image.isNull() || op == 0x00 || op == 0xFF || op == 0x55 || op == 0xF0 || op == 0x5A) {
         switch (op) {
         case 0x00:
-            FillDevice(area, QBrush(Qt::black), M::CompositionMode_SourceOver);
+            FillDevice(area, QBrush(Qt::black), M::CompositionMode_SourceOver, 1, clip);
             break;
         case 0xFF:
-            FillDevice(area, QBrush(Qt::white), M::CompositionMode_SourceOver);
+            FillDevice(area, QBrush(Qt::white), M::CompositionMode_SourceOver, 1, clip);
             break;
         case 0x55:
-            FillDevice(area, QBrush(Qt::black), M::RasterOp_NotDestination);
+            FillDevice(area, QBrush(Qt::black), M::RasterOp_NotDestination, 1, clip);
             break;
         case 0x5A:
-            FillDevice(area, MakeBrush(), M::RasterOp_SourceXorDestination);
+            FillDevice(area, MakeBrush(), M::RasterOp_SourceXorDestination, 1, clip);
             break;
         default:
-            FillDevice(area, MakeBrush(), M::CompositionMode_SourceOver);
+            FillDevice(area, MakeBrush(), M::CompositionMode_SourceOver, 1, clip);
             break;
         }
         return;
     }
+    const QRectF &source = blit.Source;
     if (source.width() == 0 || source.height() == 0)
         return;
     M mode = M::CompositionMode_SourceOver;
@@ -862,17 +1051,14 @@ void TGdiPlayer::DrawBitmap(const QRectF &dest, const QImage &image, const QRect
     const QRect inside = source.normalized().toAlignedRect().intersected(image.rect());
     if (inside.isEmpty())
         return;
-    const QTransform place =
-        QTransform::fromTranslate(inside.left() - source.left(), inside.top() - source.top()) *
-        QTransform::fromScale(dest.width() / source.width(), dest.height() / source.height()) *
-        QTransform::fromTranslate(dest.left(), dest.top()) * t;
+    const QTransform place = QTransform::fromTranslate(inside.left(), inside.top()) * t;
     if (!Finite(place) || !place.isInvertible())
         return;
     QPainterPath covered;
     covered.addRect(QRectF(0, 0, inside.width(), inside.height()));
     QBrush texture(image.copy(inside));
     texture.setTransform(place);
-    FillDevice(place.map(covered), texture, mode);
+    FillDevice(place.map(covered), texture, mode, opacity, clip);
 }
 
 void TGdiPlayer::SetPixel(QPointF p, uint32_t colorRef) {
@@ -941,12 +1127,13 @@ void TGdiPlayer::GradientTriangle(const TVertex &a, const TVertex &b, const TVer
     painter_.restore();
 }
 
-QPainterPath TGdiPlayer::RegionPath(const std::vector<QRectF> &deviceRects) const {
+QPainterPath TGdiPlayer::RegionPath(const std::vector<QRectF> &rects, bool logical) const {
     QPainterPath region;
-    for (const QRectF &r : deviceRects)
+    for (const QRectF &r : rects)
         region.addRect(r.normalized());
     region.setFillRule(Qt::WindingFill);
-    return frame_.map(region).simplified();
+    const QTransform t = logical ? Full() : frame_;
+    return Finite(t) ? t.map(region).simplified() : QPainterPath();
 }
 
 TGdiBrush TGdiPlayer::BrushObject(uint32_t index) {
@@ -958,37 +1145,35 @@ TGdiBrush TGdiPlayer::BrushObject(uint32_t index) {
     return brush;
 }
 
-void TGdiPlayer::FillRegion(const std::vector<QRectF> &deviceRects, uint32_t brushIndex) {
+void TGdiPlayer::FillRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, bool logical) {
     if (inPath_)
         return;
-    FillDevice(RegionPath(deviceRects), BrushOf(BrushObject(brushIndex)),
-               QPainter::CompositionMode_SourceOver);
+    FillDevice(RegionPath(rects, logical), BrushOf(BrushObject(brushIndex)), QPainter::CompositionMode_SourceOver);
 }
 
 // The frame is the part of the region that a shift by the stroke size in any of the four directions
 // moves out of it.
-void TGdiPlayer::FrameRegion(const std::vector<QRectF> &deviceRects, uint32_t brushIndex, QSizeF stroke) {
+void TGdiPlayer::FrameRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, QSizeF stroke, bool logical) {
     const QTransform t = Full();
     if (inPath_ || !Finite(t))
         return;
     const double w = std::min(std::abs(stroke.width() * std::hypot(t.m11(), t.m12())), 1e6);
     const double h = std::min(std::abs(stroke.height() * std::hypot(t.m21(), t.m22())), 1e6);
-    const QPainterPath region = RegionPath(deviceRects);
+    const QPainterPath region = RegionPath(rects, logical);
     QPainterPath inner = region;
     for (const QPointF shift : {QPointF(w, 0), QPointF(-w, 0), QPointF(0, h), QPointF(0, -h)})
         inner = inner.intersected(region.translated(shift));
-    FillDevice(region.subtracted(inner), BrushOf(BrushObject(brushIndex)),
-               QPainter::CompositionMode_SourceOver);
+    FillDevice(region.subtracted(inner), BrushOf(BrushObject(brushIndex)), QPainter::CompositionMode_SourceOver);
 }
 
-void TGdiPlayer::PaintRegion(const std::vector<QRectF> &deviceRects) {
+void TGdiPlayer::PaintRegion(const std::vector<QRectF> &rects, bool logical) {
     if (!inPath_)
-        FillDevice(RegionPath(deviceRects), MakeBrush(), QPainter::CompositionMode_SourceOver);
+        FillDevice(RegionPath(rects, logical), MakeBrush(), QPainter::CompositionMode_SourceOver);
 }
 
-void TGdiPlayer::InvertRegion(const std::vector<QRectF> &deviceRects) {
+void TGdiPlayer::InvertRegion(const std::vector<QRectF> &rects, bool logical) {
     if (!inPath_)
-        FillDevice(RegionPath(deviceRects), QBrush(Qt::black), QPainter::RasterOp_NotDestination);
+        FillDevice(RegionPath(rects, logical), QBrush(Qt::black), QPainter::RasterOp_NotDestination);
 }
 
 void TGdiPlayer::OffsetClip(QPointF logical) {

@@ -45,12 +45,32 @@ struct TGdiFont {
     QString FaceName;
 };
 
-// A GDI object in the object table of the metafile.
+// A GDI object in the object table of the metafile. A region (of the Windows form) is a set of
+// rectangles in logical units.
 struct TGdiObject {
-    enum TKind { Pen, Brush, Font, Other } Kind = Other;
+    enum TKind { Pen, Brush, Font, Region, Other } Kind = Other;
     TGdiPen PenValue;
     TGdiBrush BrushValue;
     TGdiFont FontValue;
+    std::vector<QRectF> RegionRects;
+};
+
+// A picture to blit: which part of it, combined how with what lies below, through which mask.
+struct TGdiBlit {
+    QImage Image;    // null: the raster operation paints the brush (or black, white, the inverse)
+    QRectF Source;   // picture pixels
+    uint32_t Rop = 0x00CC0020;
+    // Where a mask of the picture's size (indices 0 and 1) holds 1 the operation above applies; where it
+    // holds 0, the background operation (a ternary operation code in the high byte; 0xAA keeps what lies
+    // below).
+    QImage Mask;
+    uint32_t BackRop = 0xAA;
+    // The picture holds the indices 0 and 1 of a monochrome bitmap: painted in the text and background
+    // colours.
+    bool Mono = false;
+    // A blend: the picture's own alpha (premultiplied, when the picture has one) times this constant
+    // (0 .. 255) over what lies below; -1 for no blend.
+    int Alpha = -1;
 };
 
 class TGdiPlayer {
@@ -70,6 +90,11 @@ public:
     void SetViewportOrg(double x, double y);
     void SetViewportExt(double cx, double cy);
     void OffsetWindowOrg(double dx, double dy);
+    void OffsetViewportOrg(double dx, double dy);
+    // Extents scaled by num / denom each way (as integers, rounded as the platform does); a denominator or
+    // a result of 0 changes nothing.
+    void ScaleWindowExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom);
+    void ScaleViewportExt(int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom);
     void SetWorldTransform(const QTransform &t);
     // mode: 1 identity, 2 the new transform first, 3 the current first, 4 set.
     void ModifyWorldTransform(const QTransform &t, uint32_t mode);
@@ -98,8 +123,23 @@ public:
     }
     // Where hatches and patterns start, in reference device pixels.
     void SetBrushOrg(QPointF origin) { state_.BrushOrg = origin; }
-    // The character set of the selected font: the code page of 8-bit text.
-    uint8_t FontCharSet() const { return state_.Font.CharSet; }
+    // Extra space after every character, and space spread over the break characters (blanks) of text
+    // drawn without advances; logical units.
+    void SetTextCharExtra(double extra) { state_.CharExtra = extra; }
+    void SetTextJustification(double breakExtra, int breakCount) {
+        state_.BreakExtra = breakCount > 0 ? breakExtra : 0;
+        state_.BreakCount = breakCount > 0 ? breakCount : 0;
+    }
+    // 8-bit text in the code page of the selected font; a character set without a decoder is noticed.
+    struct TText {
+        QString Text;
+        std::vector<int> Bytes; // the bytes each character took
+    };
+    TText DecodeBytes(const char *bytes, std::size_t n);
+
+    // What the picture holds that is not drawn, once each, in the order met.
+    void Notice(const std::string &text);
+    const std::vector<std::string> &Notices() const { return notices_; }
 
     // Objects: the enhanced form names its table slot, the Windows form takes the lowest free one.
     void CreateObject(uint32_t index, const TGdiObject &object);
@@ -129,10 +169,21 @@ public:
                  const std::vector<double> &dx);
     // The arc of ArcShape drawn on from the current position, which moves to the arc's end.
     void ArcTo(const QRectF &box, QPointF start, QPointF end);
+    // A line from the current position to where the arc of the circle starts (degrees counter-clockwise
+    // from the x axis), then the arc over the sweep; the current position moves to its end.
+    void AngleArc(QPointF centre, double radius, double startDegrees, double sweepDegrees);
+    // Lines and curves as the point types say (6 move, 2 line, 4 Bezier in threes, 1 added closes the
+    // figure), from the current position; a sequence the types do not make draws nothing.
+    void PolyDraw(const std::vector<QPointF> &points, const std::vector<uint8_t> &types);
 
     // Pictures: source (picture pixels) stretched onto dest (logical), combined with what lies below by
     // a ternary raster operation; a null picture paints the brush (or black, white, the inverse).
     void DrawBitmap(const QRectF &dest, const QImage &image, const QRectF &source, uint32_t rop);
+    // The blit's source rectangle placed by a transform from picture pixels to logical units (a
+    // parallelogram where it shears).
+    void Blit(const QTransform &sourceToLogical, const TGdiBlit &blit);
+    // The transform that stretches the source rectangle onto the destination rectangle.
+    static QTransform Stretch(const QRectF &source, const QRectF &dest);
     void SetPixel(QPointF p, uint32_t colorRef);
     // Triangles or rectangles shaded between the colours of their corners (logical points).
     struct TVertex {
@@ -142,13 +193,16 @@ public:
     void GradientTriangle(const TVertex &a, const TVertex &b, const TVertex &c);
     void GradientRect(const TVertex &a, const TVertex &b, bool vertical);
 
-    // Regions in reference device units: filled with a brush object, framed, painted with the current
-    // brush, inverted; the clip moved by a logical offset.
-    void FillRegion(const std::vector<QRectF> &deviceRects, uint32_t brushIndex);
-    void FrameRegion(const std::vector<QRectF> &deviceRects, uint32_t brushIndex, QSizeF stroke);
-    void PaintRegion(const std::vector<QRectF> &deviceRects);
-    void InvertRegion(const std::vector<QRectF> &deviceRects);
+    // Regions: filled with a brush object, framed, painted with the current brush, inverted; the clip
+    // moved by a logical offset. Their rectangles are in reference device units (the enhanced form), or
+    // in logical units where logical is set (the Windows form's region objects).
+    void FillRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, bool logical = false);
+    void FrameRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, QSizeF stroke, bool logical = false);
+    void PaintRegion(const std::vector<QRectF> &rects, bool logical = false);
+    void InvertRegion(const std::vector<QRectF> &rects, bool logical = false);
     void OffsetClip(QPointF logical);
+    // The rectangles of a region object (nullptr when the slot holds none).
+    const std::vector<QRectF> *RegionObject(uint32_t index) const;
 
     // Paths.
     void BeginPath();
@@ -159,12 +213,14 @@ public:
     void StrokePath();
     void StrokeAndFillPath();
     void SelectClipPath(uint32_t mode);
+    // Curves of the open or closed path become lines.
+    void FlattenPath();
 
     // Clip: rectangles in logical units; a region in reference device units (mode 5 with no rectangles
     // removes the clip).
     void IntersectClipRect(const QRectF &r);
     void ExcludeClipRect(const QRectF &r);
-    void SelectClipRegion(const std::vector<QRectF> &deviceRects, uint32_t mode);
+    void SelectClipRegion(const std::vector<QRectF> &rects, uint32_t mode, bool logical = false);
 
     static constexpr int MaxSavedStates = 1024;
 
@@ -183,6 +239,8 @@ private:
         bool HasClip = false;
         QPainterPath Clip; // painter coordinates
         QPointF Position;  // current position, logical
+        double CharExtra = 0, BreakExtra = 0;
+        int BreakCount = 0;
     };
 
     QTransform PageTransform() const;
@@ -197,10 +255,15 @@ private:
     QBrush BrushOf(const TGdiBrush &b) const;
     // Sets the painter's composition for the current mix mode; false when nothing is to be drawn.
     bool ApplyRop2();
-    QPainterPath RegionPath(const std::vector<QRectF> &deviceRects) const;
+    QPainterPath RegionPath(const std::vector<QRectF> &rects, bool logical) const;
     // The brush an object handle names (stock or created); none when it names no brush.
     TGdiBrush BrushObject(uint32_t index);
-    void FillDevice(const QPainterPath &device, const QBrush &brush, QPainter::CompositionMode mode);
+    void FillDevice(const QPainterPath &device, const QBrush &brush, QPainter::CompositionMode mode,
+                    double opacity = 1, const QPainterPath *clip = nullptr);
+    // The part of the picture inside the source rectangle filled where it lands, combined by the ternary
+    // operation (its index byte), within clip when given.
+    void BlitPass(const QTransform &sourceToLogical, const TGdiBlit &blit, const QImage &image, uint32_t op,
+                  const QPainterPath *clip);
     void ApplyClip();
     void CombineClip(const QPainterPath &shape, uint32_t mode);
     QFont MakeFont(double &escapementDegrees) const;
@@ -218,4 +281,5 @@ private:
     uint32_t nextSlot_ = 0;
     bool inPath_ = false, havePath_ = false;
     QPainterPath path_; // painter coordinates
+    std::vector<std::string> notices_;
 };

@@ -55,9 +55,11 @@ void TMetafile::LoadFromBytes(const uint8_t *data, std::size_t size, const std::
     const char *where = "TMetafile.LoadFromFile";
     TMetafileKind kind;
     int width = 0, height = 0;
+    bool emfPlusOnly = false;
     if (size >= 4 && U32(data) == 1) {
         const TEmfHeader h = ReadEmfHeader(data, size, where, name);
         kind = TMetafileKind::Enhanced;
+        emfPlusOnly = h.EmfPlusOnly;
         // The frame is in 0.01 mm.
         width = std::abs(MulDiv(int64_t(h.Frame[2]) - h.Frame[0], 96, 2540));
         height = std::abs(MulDiv(int64_t(h.Frame[3]) - h.Frame[1], 96, 2540));
@@ -77,6 +79,7 @@ void TMetafile::LoadFromBytes(const uint8_t *data, std::size_t size, const std::
     kind_ = kind;
     width_ = width;
     height_ = height;
+    emfPlusOnly_ = emfPlusOnly;
 }
 
 void TMetafile::LoadFromFile(const std::string &fileName) {
@@ -116,11 +119,12 @@ void TMetafile::Clear() {
     bytes_ = EmptyBytes();
     kind_ = TMetafileKind::None;
     width_ = height_ = 0;
+    emfPlusOnly_ = false;
 }
 
-void TMetafile::Play(QPainter &painter, const QRectF &rect) const {
+void TMetafile::Play(QPainter &painter, const QRectF &rect, std::vector<std::string> *notices) const {
     if (kind_ == TMetafileKind::Enhanced)
-        PlayEmf(bytes_->data(), bytes_->size(), painter, rect);
+        PlayEmf(bytes_->data(), bytes_->size(), painter, rect, notices);
     else if (kind_ == TMetafileKind::Windows)
-        PlayWmf(bytes_->data(), bytes_->size(), painter, rect);
+        PlayWmf(bytes_->data(), bytes_->size(), painter, rect, notices);
 }

@@ -42,13 +42,18 @@ public:
     int Height() const { return height_; }
 
     // Paints the picture stretched into the rectangle (in the painter's coordinates); an empty metafile
-    // paints nothing. Records we do not paint are skipped; a malformed record ends playback with
-    // EPlatformError "TMetafile.Play: ..." (what came before it stays painted).
-    void Play(QPainter &painter, const QRectF &rect) const;
+    // paints nothing. Records we do not paint are skipped; what the picture holds that is not drawn (flood
+    // fills, escapes, EMF+ records, text of a character set without a decoder) is added to notices, each
+    // once. A malformed record ends playback with EPlatformError "TMetafile.Play: ..." (what came before
+    // it stays painted, and its notices are given).
+    void Play(QPainter &painter, const QRectF &rect, std::vector<std::string> *notices = nullptr) const;
+    // An enhanced metafile drawn in EMF+ records only: it plays as nothing.
+    bool EmfPlusOnly() const { return emfPlusOnly_; }
 
 private:
     std::shared_ptr<const std::vector<uint8_t>> bytes_ = EmptyBytes();
     static const std::shared_ptr<const std::vector<uint8_t>> &EmptyBytes();
     TMetafileKind kind_ = TMetafileKind::None;
     int width_ = 0, height_ = 0;
+    bool emfPlusOnly_ = false;
 };

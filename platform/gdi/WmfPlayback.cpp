@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -62,7 +63,27 @@ enum : uint16_t {
     META_DIBBITBLT = 0x0940,
     META_DIBSTRETCHBLT = 0x0B41,
     META_STRETCHDIB = 0x0F43,
+    META_BITBLT = 0x0922,
+    META_STRETCHBLT = 0x0B23,
+    META_PATBLT = 0x061D,
+    META_SETDIBTODEV = 0x0D33,
+    META_FILLREGION = 0x0228,
+    META_FRAMEREGION = 0x0429,
+    META_PAINTREGION = 0x012B,
+    META_INVERTREGION = 0x012A,
+    META_OFFSETCLIPRGN = 0x0220,
+    META_SELECTCLIPREGION = 0x012C,
+    META_SCALEWINDOWEXT = 0x0410,
+    META_SCALEVIEWPORTEXT = 0x0412,
+    META_OFFSETVIEWPORTORG = 0x0211,
+    META_SETTEXTCHAREXTRA = 0x0108,
+    META_SETTEXTJUSTIFICATION = 0x020A,
+    META_FLOODFILL = 0x0419,
+    META_EXTFLOODFILL = 0x0548,
+    META_ESCAPE = 0x0626,
 };
+
+constexpr uint16_t MFCOMMENT = 0x000F; // an escape that only carries a comment
 
 uint16_t U16(const uint8_t *p) {
     uint16_t v;
@@ -96,9 +117,9 @@ std::vector<QPointF> PointsAt(const TRecordBytes &r, std::size_t at, uint32_t n)
     return pts;
 }
 
-QString String(const TRecordBytes &r, std::size_t at, uint32_t n, const TGdiPlayer &player) {
+TGdiPlayer::TText String(const TRecordBytes &r, std::size_t at, uint32_t n, TGdiPlayer &player) {
     r.Need(at, n, 1);
-    return DecodeAnsi(reinterpret_cast<const char *>(r.Data() + at), n, player.FontCharSet());
+    return player.DecodeBytes(reinterpret_cast<const char *>(r.Data() + at), n);
 }
 
 void ArcRecord(const TRecordBytes &r, TGdiPlayer &player, TGdiPlayer::TArcKind kind) {
@@ -112,47 +133,55 @@ void ArcRecord(const TRecordBytes &r, TGdiPlayer &player, TGdiPlayer::TArcKind k
 // green, red (and a byte to spare); other depths need the device's own palette and fill plain black, as a
 // compressed pattern of the newer form does.
 TGdiObject OldPatternBrush(const TRecordBytes &r) {
-    constexpr std::size_t BitsAt = 6 + 14 + 18;
-    const int16_t width = W(r, 1), height = W(r, 2);
-    const uint8_t planes = r.Get<uint8_t>(14), bitsPixel = r.Get<uint8_t>(15);
-    if (width <= 0 || height <= 0)
-        r.Fail("pattern of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    if (planes != 1)
-        r.Fail("pattern of " + std::to_string(planes) + " planes");
     TGdiObject object;
     object.Kind = TGdiObject::Brush;
     object.BrushValue.Style = 3;
     object.BrushValue.Color = Qt::black;
-    if (bitsPixel != 1 && bitsPixel != 24 && bitsPixel != 32)
-        return object;
-    const std::size_t rowBytes = ((std::size_t(width) * bitsPixel + 15) >> 4) << 1;
-    r.Need(BitsAt, height, rowBytes);
-    const uint8_t *bits = r.Data() + BitsAt;
-    if (bitsPixel == 1) {
-        QImage image(width, height, QImage::Format_Indexed8);
-        image.setColorTable({0xFF000000u, 0xFFFFFFFFu});
-        for (int y = 0; y < height; ++y) {
-            const uint8_t *row = bits + std::size_t(y) * rowBytes;
-            uint8_t *out = image.scanLine(y);
-            for (int x = 0; x < width; ++x)
-                out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        }
-        object.BrushValue.Pattern = image;
-        object.BrushValue.Mono = true;
-        return object;
-    }
-    QImage image(width, height, QImage::Format_RGB32);
-    const std::size_t step = bitsPixel / 8;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t *row = bits + std::size_t(y) * rowBytes;
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const uint8_t *px = row + std::size_t(x) * step;
-            out[x] = qRgb(px[2], px[1], px[0]);
-        }
-    }
-    object.BrushValue.Pattern = image;
+    object.BrushValue.Pattern = DdbImage(r, 6 + 14 + 18, W(r, 1), W(r, 2), r.Get<uint8_t>(14), r.Get<uint8_t>(15));
+    object.BrushValue.Mono = object.BrushValue.Pattern.format() == QImage::Format_Indexed8;
     return object;
+}
+
+// A region object: a header (next in chain, type, object count, size, scan count, widest scan, bounds),
+// then its scans, each a count of x coordinates, a top and a bottom, the left and right ends of its runs
+// and the count again; logical units.
+TGdiObject RegionRecord(const TRecordBytes &r) {
+    TGdiObject object;
+    object.Kind = TGdiObject::Region;
+    const uint16_t scans = r.Get<uint16_t>(16);
+    r.Need(28, scans, 8);
+    std::size_t at = 28;
+    for (uint16_t s = 0; s < scans; ++s) {
+        const uint16_t count = r.Get<uint16_t>(at);
+        const int16_t top = r.Get<int16_t>(at + 2), bottom = r.Get<int16_t>(at + 4);
+        r.Need(at + 6, count, 2);
+        for (uint16_t k = 0; k + 1 < count; k += 2) {
+            const int16_t left = r.Get<int16_t>(at + 6 + 2 * std::size_t(k)),
+                          right = r.Get<int16_t>(at + 8 + 2 * std::size_t(k));
+            object.RegionRects.emplace_back(QPointF(left, top), QPointF(right, bottom));
+        }
+        at += 8 + 2 * std::size_t(count);
+    }
+    return object;
+}
+
+// The region an object slot names; a slot without one fails the record, as the platform refuses it.
+const std::vector<QRectF> &RegionAt(const TRecordBytes &r, std::size_t at, const TGdiPlayer &player) {
+    static const std::vector<QRectF> none;
+    const std::vector<QRectF> *rects = player.RegionObject(r.Get<uint16_t>(at));
+    return rects ? *rects : none;
+}
+
+// An old-form blit's picture: the device bitmap's header (type, width, height, bytes a row, planes, bits a
+// pixel) at `at`, then its rows.
+TGdiBlit OldBlit(const TRecordBytes &r, std::size_t at, QRectF source, uint32_t rop) {
+    TGdiBlit blit;
+    blit.Image = DdbImage(r, at + 10, r.Get<int16_t>(at + 2), r.Get<int16_t>(at + 4), r.Get<uint8_t>(at + 8),
+                          r.Get<uint8_t>(at + 9), r.Get<uint16_t>(at + 6));
+    blit.Mono = blit.Image.format() == QImage::Format_Indexed8;
+    blit.Source = source;
+    blit.Rop = rop;
+    return blit;
 }
 
 void PlayRecord(const TRecordBytes &r, uint16_t function, TGdiPlayer &player) {
@@ -255,7 +284,7 @@ void PlayRecord(const TRecordBytes &r, uint16_t function, TGdiPlayer &player) {
     }
     case META_TEXTOUT: {
         const uint16_t n = r.Get<uint16_t>(6);
-        const QString text = String(r, 8, n, player);
+        const QString text = String(r, 8, n, player).Text;
         const std::size_t after = 8 + ((std::size_t(n) + 1) & ~std::size_t(1));
         const QPointF at(r.Get<int16_t>(after + 2), r.Get<int16_t>(after));
         player.TextOut(at, text, 0, nullptr, {});
@@ -272,15 +301,21 @@ void PlayRecord(const TRecordBytes &r, uint16_t function, TGdiPlayer &player) {
                           QPointF(r.Get<int16_t>(18), r.Get<int16_t>(20)));
             next = 22;
         }
-        const QString text = String(r, next, n, player);
+        const TGdiPlayer::TText text = String(r, next, n, player);
         next += (std::size_t(n) + 1) & ~std::size_t(1);
+        // Advances, when present, are given a byte each; a character takes those of its bytes.
         std::vector<double> dx;
         if (n > 0 && next <= r.Size() && (r.Size() - next) / 2 >= n) {
-            for (uint16_t i = 0; i < n; ++i)
-                dx.push_back(r.Get<int16_t>(next + 2 * std::size_t(i)));
-            dx.resize(static_cast<std::size_t>(text.size()), 0.0);
+            std::size_t unit = 0;
+            for (const int bytes : text.Bytes) {
+                double advance = 0;
+                for (int k = 0; k < bytes && unit < n; ++k, ++unit)
+                    advance += r.Get<int16_t>(next + 2 * unit);
+                dx.push_back(advance);
+            }
+            dx.resize(static_cast<std::size_t>(text.Text.size()), 0.0);
         }
-        player.TextOut(at, text, options, hasRect ? &rect : nullptr, dx);
+        player.TextOut(at, text.Text, options, hasRect ? &rect : nullptr, dx);
         break;
     }
     case META_SELECTOBJECT:
@@ -315,18 +350,25 @@ void PlayRecord(const TRecordBytes &r, uint16_t function, TGdiPlayer &player) {
         std::size_t len = 0;
         while (len < 32 && 24 + len < r.Size() && r.Data()[24 + len] != 0)
             ++len;
-        f.FaceName = String(r, 24, static_cast<uint32_t>(len), player);
+        r.Need(24, len, 1);
+        f.FaceName = DecodeText(reinterpret_cast<const char *>(r.Data() + 24), len, 1, QString()).Text;
         player.CreateObjectInFreeSlot(object);
         break;
     }
-    case META_DIBCREATEPATTERNBRUSH:
+    case META_DIBCREATEPATTERNBRUSH: {
+        // Style and colour usage, then the bitmap; a two-colour one given as palette indices paints in the
+        // text and background colours.
         object.Kind = TGdiObject::Brush;
         object.BrushValue.Style = 3;
-        object.BrushValue.Pattern = PackedDibImage(r, 10);
+        TDibOptions options;
+        options.Usage = r.Get<uint16_t>(8);
+        object.BrushValue.Pattern = PackedDibImage(r, 10, options);
+        object.BrushValue.Mono = object.BrushValue.Pattern.format() == QImage::Format_Indexed8;
         if (object.BrushValue.Pattern.isNull())
             object.BrushValue.Color = Qt::black; // a compressed pattern fills plain
         player.CreateObjectInFreeSlot(object);
         break;
+    }
     case META_SETROP2:
         player.SetRop2(r.Get<uint16_t>(6));
         break;
@@ -349,7 +391,10 @@ void PlayRecord(const TRecordBytes &r, uint16_t function, TGdiPlayer &player) {
         const bool picture = r.Size() > at + (function == META_STRETCHDIB ? 0 : 2);
         const std::size_t kk = picture || function == META_STRETCHDIB ? k : k + 1;
         bool bottomUp = false;
-        const QImage image = picture ? PackedDibImage(r, 6 + 2 * (kk + 8), false, &bottomUp) : QImage();
+        TDibOptions options;
+        if (function == META_STRETCHDIB)
+            options.Usage = r.Get<uint16_t>(10);
+        const QImage image = picture ? PackedDibImage(r, 6 + 2 * (kk + 8), options, &bottomUp) : QImage();
         QRectF source(W(r, kk + 3), W(r, kk + 2), W(r, kk + 1), W(r, kk));
         if (function == META_STRETCHDIB && bottomUp && !image.isNull())
             source.moveTop(image.height() - source.top() - source.height());
@@ -360,11 +405,94 @@ void PlayRecord(const TRecordBytes &r, uint16_t function, TGdiPlayer &player) {
     case META_CREATEPATTERNBRUSH:
         player.CreateObjectInFreeSlot(OldPatternBrush(r));
         break;
+    case META_BITBLT:
+    case META_STRETCHBLT: {
+        // Raster operation, the source's size (stretched form) and place, the destination; then the device
+        // bitmap, or (a reserved word before the destination) none, and the operation paints the brush.
+        const bool stretch = function == META_STRETCHBLT;
+        const std::size_t bare = stretch ? 28 : 24, bitmapAt = stretch ? 26 : 22;
+        const bool picture = r.Size() > bare;
+        const std::size_t d = (stretch ? 6 : 4) + (picture ? 0 : 1);
+        const QRectF dest(W(r, d + 3), W(r, d + 2), W(r, d + 1), W(r, d));
+        const uint32_t rop = r.Get<uint32_t>(6);
+        if (!picture) {
+            player.DrawBitmap(dest, QImage(), QRectF(), rop);
+            break;
+        }
+        const QRectF source = stretch ? QRectF(W(r, 5), W(r, 4), W(r, 3), W(r, 2))
+                                      : QRectF(QPointF(W(r, 3), W(r, 2)), dest.size());
+        player.Blit(TGdiPlayer::Stretch(source, dest), OldBlit(r, bitmapAt, source, rop));
+        break;
+    }
+    case META_PATBLT:
+        player.DrawBitmap(QRectF(W(r, 5), W(r, 4), W(r, 3), W(r, 2)), QImage(), QRectF(), r.Get<uint32_t>(6));
+        break;
+    case META_SETDIBTODEV: {
+        // Colour usage, scan count, start scan, the source's place (from the bottom), its size, the
+        // destination, then the bitmap; it lands unstretched.
+        TDibOptions options;
+        options.Usage = r.Get<uint16_t>(6);
+        bool bottomUp = false;
+        const QImage image = PackedDibImage(r, 24, options, &bottomUp);
+        if (image.isNull())
+            break;
+        const uint16_t startScan = r.Get<uint16_t>(10);
+        const QSizeF size(W(r, 6), W(r, 5));
+        QRectF source(W(r, 4), W(r, 3) - startScan, size.width(), size.height());
+        if (bottomUp)
+            source.moveTop(image.height() - source.top() - source.height());
+        player.DrawBitmap(QRectF(QPointF(W(r, 8), W(r, 7)), size), image, source, 0x00CC0020);
+        break;
+    }
+    case META_CREATEREGION:
+        player.CreateObjectInFreeSlot(RegionRecord(r));
+        break;
+    case META_FILLREGION:
+        player.FillRegion(RegionAt(r, 6, player), r.Get<uint16_t>(8), true);
+        break;
+    case META_FRAMEREGION:
+        player.FrameRegion(RegionAt(r, 6, player), r.Get<uint16_t>(8), QSizeF(W(r, 3), W(r, 2)), true);
+        break;
+    case META_PAINTREGION:
+        player.PaintRegion(RegionAt(r, 6, player), true);
+        break;
+    case META_INVERTREGION:
+        player.InvertRegion(RegionAt(r, 6, player), true);
+        break;
+    case META_SELECTCLIPREGION:
+        if (const std::vector<QRectF> *rects = player.RegionObject(r.Get<uint16_t>(6)))
+            player.SelectClipRegion(*rects, 5, true); // a copy of the region
+        break;
+    case META_OFFSETCLIPRGN:
+        player.OffsetClip(QPointF(W(r, 1), W(r, 0)));
+        break;
+    case META_SCALEWINDOWEXT:
+        player.ScaleWindowExt(W(r, 3), W(r, 2), W(r, 1), W(r, 0));
+        break;
+    case META_SCALEVIEWPORTEXT:
+        player.ScaleViewportExt(W(r, 3), W(r, 2), W(r, 1), W(r, 0));
+        break;
+    case META_OFFSETVIEWPORTORG:
+        player.OffsetViewportOrg(W(r, 1), W(r, 0));
+        break;
+    case META_SETTEXTCHAREXTRA:
+        player.SetTextCharExtra(W(r, 0));
+        break;
+    case META_SETTEXTJUSTIFICATION:
+        player.SetTextJustification(W(r, 1), W(r, 0));
+        break;
+    case META_FLOODFILL:
+    case META_EXTFLOODFILL:
+        player.Notice("flood fills are not drawn");
+        break;
+    case META_ESCAPE:
+        if (r.Get<uint16_t>(6) != MFCOMMENT)
+            player.Notice("escape data is not drawn");
+        break;
     // Objects we do not paint with still take their place in the object table.
     case META_CREATEPALETTE:
     case META_CREATEBITMAPINDIRECT:
     case META_CREATEBITMAP:
-    case META_CREATEREGION:
         player.CreateObjectInFreeSlot(object);
         break;
     default:
@@ -421,7 +549,8 @@ TWmfHeader ReadWmfHeader(const uint8_t *data, std::size_t size, const std::strin
     return h;
 }
 
-void PlayWmf(const uint8_t *data, std::size_t size, QPainter &painter, const QRectF &rect) {
+void PlayWmf(const uint8_t *data, std::size_t size, QPainter &painter, const QRectF &rect,
+             std::vector<std::string> *notices) {
     const TWmfHeader h = ReadWmfHeader(data, size, "TMetafile.Play", "Windows metafile");
     // The picture's window (the placeable box, else the first window the records set, else the target's
     // size) maps onto the rectangle; the records' own window settings then take over, as on the platform.
@@ -437,12 +566,24 @@ void PlayWmf(const uint8_t *data, std::size_t size, QPainter &painter, const QRe
     }
     player.SetViewportExt(rect.width(), rect.height());
     std::size_t at = h.HeaderAt + StandardHeaderSize;
-    while (at < h.Bytes) {
-        const std::size_t n = std::size_t(U32(data + at)) * 2;
-        const uint16_t function = U16(data + at + 4);
-        if (function == META_EOF)
-            break;
-        PlayRecord(TRecordBytes(data + at, n, at, function), function, player);
-        at += n;
+    const auto tell = [&] {
+        if (notices)
+            for (const std::string &n : player.Notices())
+                if (std::find(notices->begin(), notices->end(), n) == notices->end())
+                    notices->push_back(n);
+    };
+    try {
+        while (at < h.Bytes) {
+            const std::size_t n = std::size_t(U32(data + at)) * 2;
+            const uint16_t function = U16(data + at + 4);
+            if (function == META_EOF)
+                break;
+            PlayRecord(TRecordBytes(data + at, n, at, function), function, player);
+            at += n;
+        }
+    } catch (...) {
+        tell();
+        throw;
     }
+    tell();
 }

@@ -3,11 +3,14 @@
 #include "SignTestUtil.h"
 
 #include "engine/Directory.h"
+#include "engine/DrawProblems.h"
 #include "objects/EmfTexture.h"
 #include "objects/MetafileLib.h"
 #include "platform/PlatformError.h"
 
 #include <QImage>
+
+#include <cstring>
 
 using namespace signtest;
 
@@ -104,6 +107,40 @@ TEST_F(SignLibrary, TheMissingSignIsReadOnceFromDataFiles) {
     Reopen();
     EXPECT_TRUE(MissingSignMetafile().Empty());
     EXPECT_EQ(TakeSignLibraryNotices().size(), 1u);
+}
+
+// A picture 100 pixels a side drawn in EMF+ records only: a header, the EMF+ header in a comment (not
+// dual: no GDI records draw it), the end.
+std::vector<uint8_t> EmfPlusOnlyPicture() {
+    sptest::ByteBuilder b;
+    b.U32(1).U32(88).I32(0).I32(0).I32(99).I32(99).I32(0).I32(0).I32(2646).I32(2646);
+    b.U32(0x464D4520).U32(0x10000).U32(0).U32(3).U16(1).U16(0).U32(0).U32(0).U32(0).I32(960).I32(960).I32(254).I32(254);
+    b.U32(70).U32(44).U32(32).U32(0x2B464D45);
+    b.U16(0x4001).U16(0).U32(28).U32(16).U32(0xDBC01002).U32(0).U32(96).U32(96);
+    b.U32(14).U32(20).U32(0).U32(16).U32(20);
+    std::vector<uint8_t> bytes = b.Data();
+    const uint32_t total = uint32_t(bytes.size());
+    std::memcpy(&bytes[48], &total, 4);
+    return bytes;
+}
+
+// Such a picture has nothing we draw: opening the library names its file, and its plates show the missing
+// sign rather than nothing, told once.
+TEST_F(SignLibrary, APictureDrawnInEmfPlusOnlyShowsTheMissingSign) {
+    sptest::WriteFileBytes((LibraryDir() / "7-1.emf").string(), EmfPlusOnlyPicture());
+    const TNamedMetafileLib &lib = SignMetafileLibrary();
+    const int index = lib.IndexOfName(Cp1251String("7-1.emf"));
+    ASSERT_GE(index, 0);
+    const auto notices = TakeSignLibraryNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].Text, "Метафайл \"7-1.emf\" записан только в формате EMF+ и показывается как "
+                               "отсутствующий знак");
+    ClearDrawProblems();
+    int32_t hint = -1;
+    const TBitmap &b = *TEMFTexture::Acquire(lib.GetMetafile(index), hint)->Texture().Bitmap();
+    EXPECT_EQ(b.Pixel(200, 200) & 0xFFFFFF, MissingFill);
+    ASSERT_EQ(DrawProblems().size(), 1u);
+    EXPECT_NE(DrawProblems()[0].find("EMF+"), std::string::npos) << DrawProblems()[0];
 }
 
 // ---- Textures

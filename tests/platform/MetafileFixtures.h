@@ -45,7 +45,17 @@ public:
         emf_htable_free(&eht_);
     }
     void Add(char *record) {
+        ASSERT_NE(record, nullptr);
         ASSERT_EQ(emf_append(reinterpret_cast<PU_ENHMETARECORD>(record), et_, U_REC_FREE), 0);
+    }
+    // A record laid out byte by byte (its size is filled in, padded to whole 32-bit words).
+    void Add(std::vector<uint8_t> record) {
+        record.resize((record.size() + 3) / 4 * 4, 0);
+        const uint32_t size = static_cast<uint32_t>(record.size());
+        std::memcpy(record.data() + 4, &size, 4);
+        char *copy = static_cast<char *>(std::malloc(record.size()));
+        std::memcpy(copy, record.data(), record.size());
+        Add(copy);
     }
     EMFHANDLES *Handles() { return eht_; }
     void Brush(uint8_t r, uint8_t g, uint8_t b) {
@@ -176,6 +186,16 @@ inline uint32_t SolidBrush(TEmfBuilder &b, uint8_t r, uint8_t g, uint8_t bl) {
     return ih;
 }
 
+// A Windows record of 16-bit parameters, as stored (libUEMF's makers of some such records write the wrong
+// function number).
+inline std::vector<uint8_t> WmfWords(uint16_t function, std::initializer_list<int16_t> words) {
+    sptest::ByteBuilder r;
+    r.U32(0).U16(function);
+    for (const int16_t w : words)
+        r.I16(w);
+    return r.Data();
+}
+
 // A Windows metafile of 100 x 100 units (window origin 0, 0, extent 100, 100, anisotropic mapping) that
 // a test adds records to.
 class TWmfBuilder {
@@ -219,15 +239,54 @@ private:
     WMFHANDLES *wht_ = nullptr;
 };
 
+// The last thing a fixture draws: a green square in the corner (80, 80) - (100, 100). A picture that
+// stopped early lacks it.
+inline void EndMarker(TEmfBuilder &b) {
+    uint32_t green = 0;
+    b.Add(createbrushindirect_set(&green, b.Handles(), logbrush_set(U_BS_SOLID, colorref3_set(0, 255, 0), 0)));
+    b.Add(selectobject_set(green, b.Handles()));
+    b.Add(selectobject_set(U_NULL_PEN, b.Handles()));
+    b.Add(U_EMRSETROP2_set(U_R2_COPYPEN));
+    b.Add(U_EMRRECTANGLE_set(rectl_set(point32_set(80, 80), point32_set(101, 101))));
+}
+inline void EndMarker(TWmfBuilder &b) {
+    uint32_t green = 0, pen = 0;
+    b.Add(wcreatebrushindirect_set(&green, b.Handles(), U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 255, 0), 0)));
+    b.Add(wselectobject_set(green, b.Handles()));
+    b.Add(wcreatepenindirect_set(&pen, b.Handles(), U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
+    b.Add(wselectobject_set(pen, b.Handles()));
+    b.Add(U_WMRRECTANGLE_set(U_RECT16_set(point16_set(80, 80), point16_set(101, 101))));
+}
+inline bool HasEndMarker(const QImage &img) {
+    return img.pixel(90, 90) == Green && img.pixel(99, 99) == Green;
+}
+
 // Loads and plays the bytes into a white picture; the error that ended the picture, if any, in *error.
-inline QImage PlayBytes(const std::vector<uint8_t> &bytes, int w = 100, int h = 100, std::string *error = nullptr) {
+// *notices: what the picture said it left out.
+// With STREETPLAN_METAFILE_SEEDS naming a folder, every picture played is also written there (named after
+// the test, in the order played): the fuzz targets' seeds are made so.
+inline void KeepSeed(const std::vector<uint8_t> &bytes) {
+    const char *folder = std::getenv("STREETPLAN_METAFILE_SEEDS");
+    if (!folder || !*folder)
+        return;
+    static int count = 0;
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const bool enhanced = bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0;
+    const std::string name = std::string(folder) + "/" + (test ? test->name() : "seed") + "-" +
+                             std::to_string(++count) + (enhanced ? ".emf" : ".wmf");
+    sptest::WriteFileBytes(name, bytes);
+}
+
+inline QImage PlayBytes(const std::vector<uint8_t> &bytes, int w = 100, int h = 100, std::string *error = nullptr,
+                        std::vector<std::string> *notices = nullptr) {
+    KeepSeed(bytes);
     TMetafile m;
     m.LoadFromBytes(bytes.data(), bytes.size());
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(White);
     QPainter p(&img);
     try {
-        m.Play(p, QRectF(0, 0, w, h));
+        m.Play(p, QRectF(0, 0, w, h), notices);
     } catch (const std::exception &e) {
         if (error)
             *error = e.what();

@@ -2,10 +2,12 @@
 // text records of every form.
 #include "MetafileFixtures.h"
 
+#include "platform/gdi/MetafileRecords.h"
 #include "support/GlyphTurn.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -143,6 +145,207 @@ TEST(MetafileText, RotatedTextTurnsWithTheMappingsOrientation) {
             ExpectTurn(WindowsLetter(c.Mapping, c.Escapement), c.Expected);
         }
     }
+}
+
+// ---- text records
+
+// A black bold Arial of 20 pixels (of the charset and face given), top-left aligned, transparent.
+void SelectFont(TEmfBuilder &b, uint8_t charSet = U_DEFAULT_CHARSET, const char *faceName = "Arial", int height = -20) {
+    b.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+    b.Add(U_EMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_TOP));
+    std::vector<uint16_t> face = Utf16(faceName);
+    U_LOGFONT lf = logfont_set(height, 0, 0, 0, U_FW_BOLD, 0, 0, 0, charSet, U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS,
+                               U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face.data());
+    uint32_t font = 0;
+    b.Add(extcreatefontindirectw_set(&font, b.Handles(), reinterpret_cast<const char *>(&lf), nullptr));
+    b.Add(selectobject_set(font, b.Handles()));
+}
+
+// An 8-bit text record of the bytes at (x, y); without advances its advances offset is 0.
+char *NarrowText(int x, int y, const std::string &bytes, bool advances) {
+    std::vector<uint32_t> dx(bytes.size(), 14);
+    std::string text = bytes;
+    char *t = emrtext_set(point32_set(x, y), uint32_t(bytes.size()), 1, text.data(), U_ETO_NONE, Box(0, 0, -1, -1),
+                          dx.data());
+    char *record = U_EMREXTTEXTOUTA_set(Box(0, 0, 100, 100), U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t));
+    std::free(t);
+    if (!advances)
+        std::memset(record + 72, 0, 4); // the advances offset of a text with a rectangle
+    return record;
+}
+
+// Several texts in one record, each "HH" at its point: EMRTEXT entries of 40 bytes, then the strings.
+std::vector<uint8_t> PolyText(bool wide, const std::vector<QPoint> &at) {
+    sptest::ByteBuilder b;
+    b.U32(wide ? 97 : 96).U32(0).I32(0).I32(0).I32(100).I32(100).U32(U_GM_COMPATIBLE).F32(1).F32(1);
+    b.U32(static_cast<uint32_t>(at.size()));
+    const uint32_t stringsAt = 40 + 40 * static_cast<uint32_t>(at.size()), step = wide ? 4 : 4;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        b.I32(at[i].x()).I32(at[i].y()).U32(2).U32(stringsAt + uint32_t(i) * step).U32(0).I32(0).I32(0).I32(-1).I32(-1).U32(0);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        if (wide)
+            b.U16('H').U16('H');
+        else
+            b.Bytes(std::string_view("HH\0\0", 4));
+    }
+    return b.Data();
+}
+
+int DarkIn(const QImage &img, const QRect &area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
+// Every form of text record draws where it says and lets the picture go on; an 8-bit text without
+// advances is spaced by its font (the platform's record check refused it, and the picture ended there).
+TEST(MetafileText, EveryTextRecordDrawsAndThePictureGoesOn) {
+    const struct {
+        const char *Name;
+        std::function<void(TEmfBuilder &)> Records;
+        std::vector<QRect> Inked;
+    } cases[] = {
+        {"8-bit text without advances", [](TEmfBuilder &b) { b.Add(NarrowText(10, 10, "Title", false)); },
+         {QRect(10, 10, 50, 22)}},
+        {"8-bit text with advances", [](TEmfBuilder &b) { b.Add(NarrowText(10, 10, "HH", true)); }, {QRect(10, 10, 30, 22)}},
+        {"several 8-bit texts", [](TEmfBuilder &b) { b.Add(PolyText(false, {{10, 10}, {10, 50}})); },
+         {QRect(10, 10, 40, 22), QRect(10, 50, 40, 22)}},
+        {"several wide texts", [](TEmfBuilder &b) { b.Add(PolyText(true, {{50, 10}, {10, 50}})); },
+         {QRect(50, 10, 40, 22), QRect(10, 50, 40, 22)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        sptest::TempDir dir;
+        TEmfBuilder b(dir.File("t.emf"));
+        SelectFont(b);
+        c.Records(b);
+        EndMarker(b);
+        const QImage img = PlayBytes(b.Finish());
+        for (const QRect &box : c.Inked)
+            EXPECT_GT(DarkIn(img, box), 20) << box.x() << "," << box.y();
+        EXPECT_EQ(DarkIn(img, QRect(0, 78, 78, 22)), 0) << "ink below the texts";
+        EXPECT_TRUE(HasEndMarker(img));
+    }
+}
+
+// The code page of 8-bit text follows the font: its character set, or a symbol face whose bytes are its own
+// code points.
+TEST(MetafileText, EightBitTextIsReadInTheCodePageOfItsFont) {
+    const struct {
+        uint8_t CharSet;
+        const char *Face;
+        std::string Bytes;
+        std::u16string Expected;
+        std::vector<int> Taken; // bytes a character
+    } cases[] = {
+        {204, "Arial", "\xC3\xEE", u"\u0413\u043E", {1, 1}},
+        {1, "Arial", "\xC3", u"\u0413", {1}},
+        {0, "Arial", "\xC3", u"\u0413", {1}}, // ANSI text of our users' pictures is code page 1251
+        {238, "Arial", "\x8A", u"\u0160", {1}},
+        {161, "Arial", "\xD9", u"\u03A9", {1}},
+        {162, "Arial", "\xD0", u"\u011E", {1}},
+        {177, "Arial", "\xF9", u"\u05E9", {1}},
+        {178, "Arial", "\xC7", u"\u0627", {1}},
+        {186, "Arial", "\xC0", u"\u0104", {1}},
+        {128, "MS Gothic", "\x82\xA0" "A", u"\u3042A", {2, 1}},
+        {129, "Gulim", "\xC7\xD1", u"\uD55C", {2}},
+        {134, "SimSun", "\xC4\xE3", u"\u4F60", {2}},
+        {136, "MingLiU", "\xA7\x41", u"\u4F60", {2}},
+        // Symbol and the dingbat faces: the byte is the symbol font's own code point.
+        {2, "Symbol", "a\xA2", u"\uF061\uF0A2", {1, 1}},
+        {2, "Arial", "\xAE", u"\uF0AE", {1}},
+        {0, "Wingdings", "\xE8", u"\uF0E8", {1}},
+        {1, "webdings", "\x34", u"\uF034", {1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.CharSet) + " " + c.Face);
+        const TDecodedText d = DecodeText(c.Bytes.data(), c.Bytes.size(), c.CharSet, QString::fromLatin1(c.Face));
+        EXPECT_EQ(d.Text, QString::fromStdU16String(c.Expected));
+        EXPECT_EQ(d.Bytes, c.Taken);
+        EXPECT_FALSE(d.Undecodable);
+    }
+    // A set without a code page here reads as code page 1251, and says so.
+    const TDecodedText mac = DecodeText("\xC3", 1, 77, QStringLiteral("Arial"));
+    EXPECT_EQ(mac.Text, QString(QChar(0x0413)));
+    EXPECT_TRUE(mac.Undecodable);
+}
+
+// The glyph's lit rows in the left and right thirds of its box.
+std::pair<int, int> RowsInThirds(const QImage &img) {
+    QRect box;
+    sptest::GlyphTurn([&](int x, int y) { return qGray(img.pixel(x, y)) < 128; }, img.rect(), &box);
+    const auto rows = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            bool lit = false;
+            for (int x = x0; x <= x1; ++x)
+                lit = lit || qGray(img.pixel(x, y)) < 128;
+            n += lit;
+        }
+        return n;
+    };
+    return {rows(box.left(), box.left() + box.width() / 3), rows(box.right() - box.width() / 3, box.right())};
+}
+
+// A dingbat arrow stays an arrow (its head, on the right, stands taller than its shaft), a symbol-font
+// prime draws, and a character set without a code page is told once however often it comes.
+TEST(MetafileText, SymbolTextDrawsTheSymbolFontsGlyphsAndUndecodableSetsAreTold) {
+    sptest::TempDir dir;
+    {
+        TEmfBuilder b(dir.File("arrow.emf"));
+        SelectFont(b, U_SYMBOL_CHARSET, "Wingdings", -60);
+        b.Add(NarrowText(10, 10, "\xE8", false));
+        const QImage img = PlayBytes(b.Finish());
+        const auto [shaft, head] = RowsInThirds(img);
+        EXPECT_GT(shaft, 0);
+        EXPECT_GT(head, shaft + 8) << "shaft " << shaft << ", head " << head;
+    }
+    {
+        TEmfBuilder b(dir.File("prime.emf"));
+        SelectFont(b, U_SYMBOL_CHARSET, "Symbol", -40);
+        b.Add(NarrowText(10, 10, "\xA2", false));
+        EXPECT_GT(DarkIn(PlayBytes(b.Finish()), QRect(0, 0, 100, 100)), 10);
+    }
+    {
+        TEmfBuilder b(dir.File("mac.emf"));
+        SelectFont(b, 77);
+        b.Add(NarrowText(10, 10, "\xC3", false));
+        b.Add(NarrowText(10, 50, "\xC3", true));
+        EndMarker(b);
+        std::vector<std::string> notices;
+        const QImage img = PlayBytes(b.Finish(), 100, 100, nullptr, &notices);
+        EXPECT_EQ(notices, std::vector<std::string>{"text of character set 77 is drawn as code page 1251"});
+        EXPECT_GT(DarkIn(img, QRect(10, 10, 30, 22)), 20);
+        EXPECT_TRUE(HasEndMarker(img));
+    }
+}
+
+// Extra space after each character, and over the blanks, moves the text's right end.
+TEST(MetafileText, CharacterExtraAndJustificationWidenWindowsText) {
+    const auto rightEnd = [](const std::function<void(TWmfBuilder &)> &spacing) {
+        sptest::TempDir dir;
+        TWmfBuilder b(dir.File("j.wmf"));
+        b.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        char face[] = "Arial";
+        U_FONT *f = U_FONT_set(-20, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_RUSSIAN_CHARSET, U_OUT_DEFAULT_PRECIS,
+                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+        uint32_t font = 0;
+        b.Add(wcreatefontindirect_set(&font, b.Handles(), f));
+        std::free(f);
+        b.Add(wselectobject_set(font, b.Handles()));
+        spacing(b);
+        char text[] = "I I";
+        b.Add(U_WMRTEXTOUT_set(point16_set(5, 10), text));
+        const QImage img = PlayBytes(b.Finish());
+        QRect box;
+        sptest::GlyphTurn([&](int x, int y) { return qGray(img.pixel(x, y)) < 128; }, img.rect(), &box);
+        return box.right();
+    };
+    const int plain = rightEnd([](TWmfBuilder &) {});
+    EXPECT_NEAR(rightEnd([](TWmfBuilder &b) { b.Add(U_WMRSETTEXTCHAREXTRA_set(10)); }), plain + 20, 1);
+    EXPECT_NEAR(rightEnd([](TWmfBuilder &b) { /* one break, 30 units */ b.Add(WmfWords(0x020A, {1, 30})); }), plain + 30, 1);
 }
 
 } // namespace
