@@ -34,11 +34,18 @@ TPasspModule::TPasspModule(TMainForm &form) {
         QMenu *menu = form.MenuNamed(QString::fromLatin1(entry.Menu));
         if (!menu)
             continue;
-        auto *action = new QAction(QString::fromUtf8(entry.Caption), this);
+        // The menu holds the entry, so that it is found under the main window like the others.
+        auto *action = new QAction(QString::fromUtf8(entry.Caption), menu);
         action->setObjectName(QString::fromLatin1(entry.Name));
         connect(action, &QAction::triggered, this, [&form, run = entry.Run] { run(form); });
         menu->addAction(action);
+        actions_.push_back(action);
     }
+}
+
+TPasspModule::~TPasspModule() {
+    for (const QPointer<QAction> &action : actions_)
+        delete action.data();
 }
 
 void RegisterPasspModule() {

@@ -2,6 +2,11 @@
 // The passport's entries of the main menu: "Данные для паспорта" (Улица), "Вывод данных для паспорта"
 // (Интерфейсы) and "Дисциплина" (Утилиты).
 #include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class QAction;
 
 class TMainForm;
 
@@ -9,6 +14,10 @@ class TPasspModule : public QObject {
     Q_OBJECT
 public:
     explicit TPasspModule(TMainForm &form);
+    ~TPasspModule() override;
+
+private:
+    std::vector<QPointer<QAction>> actions_;
 };
 
 // Makes the module at start-up (once however often called).

@@ -10,6 +10,10 @@
 #include "shell/StreetTableForm.h"
 
 #include "support/StreetBuild.h"
+#include "support/TestSupport.h"
+#include "tools/make-street/ObjectFillers.h"
+#include "tools/make-street/PlantedFaults.h"
+#include "tools/make-street/StreetGen.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +257,54 @@ TEST_F(PassportChecks, EveryLimitedCheckStopsAtTheLimit) {
         EXPECT_EQ(RunPasspCheck(info.Check, s, 10).RowCount(), 10);
         EXPECT_GE(RunPasspCheck(info.Check, s, PasspCheckNoLimit).RowCount(), 12);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A generated street is clean; with faults planted every few blocks each check finds exactly those.
+TEST(PassportChecksOnGeneratedStreets, FindExactlyThePlantedFaults) {
+    UseObjectClasses();
+    RegisterExchangeObjects();
+    TStreetStructure s;
+    TStreetGenOptions options;
+    options.Vertices = 20000;
+    GenerateStreet(s, options);
+    for (const TPasspCheckInfo &info : PasspChecks())
+        EXPECT_EQ(RunPasspCheck(info.Check, s).RowCount(), 0) << info.Title;
+    const TPlantedFaults n = PlantPasspFaults(s, StreetGenBlocks(options), 7);
+    ASSERT_GT(n.UnattachedCurbs, 10);
+    const std::pair<TPasspCheck, int> expected[] = {
+        {TPasspCheck::UnattachedCurbs, n.UnattachedCurbs},
+        {TPasspCheck::PointsNearOutline, n.PointsNearOutline},
+        {TPasspCheck::CurbSplit, n.CurbSplits},
+        {TPasspCheck::AtypicalJoins, n.AtypicalJoins},
+        {TPasspCheck::DuplicateEdges, n.DuplicateEdges},
+        {TPasspCheck::AreaOverlaps, n.AreaOverlaps},
+    };
+    for (const auto &[check, count] : expected)
+        EXPECT_EQ(RunPasspCheck(check, s).RowCount(), count) << PasspCheckInfo(check).Title;
+}
+
+} // namespace
+
+namespace {
+
+TEST(PassportChecksOnTheSampleStreet, FindOnlyWhatWasPlacedOnPurpose) {
+    UseObjectClasses();
+    RegisterExchangeObjects();
+    auto s = LoadStreetFile((sptest::SourceDir() / "examples" / "Street.zrv").string());
+    // The outer curb along a shoulder then lawns, and the bus bay laid over the lawn.
+    std::vector<std::string> found;
+    for (const TPasspCheckInfo &info : PasspChecks()) {
+        const TReportTable t = RunPasspCheck(info.Check, *s);
+        for (int r = 0; r < t.RowCount(); ++r)
+            found.push_back(std::string(info.ButtonName) + ": " + t.RowFields(r)[0].ToUtf8());
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"Button3: Борт требует разбивки",
+                                               "Button5: Проезжая часть/Газон 32.0350 кв.м."}));
+    EXPECT_EQ(s->GetStrOption(Cp1251String("PasspNumber")).ToUtf8(), "17/2026");
 }
 
 } // namespace
