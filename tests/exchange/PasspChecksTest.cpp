@@ -24,10 +24,6 @@ using sptest::MakeItemOn;
 
 class PassportChecks : public ::testing::Test {
 protected:
-    PassportChecks() {
-        RegisterObjects();
-        RegisterExchangeObjects();
-    }
 
     TStreetPointRec *Rec(TAbstractItem *item, int i) { return item->Points.PointRec(i); }
 
@@ -44,6 +40,8 @@ protected:
         return rows;
     }
 
+    // Before the street: its lists take the classes registered when it is made.
+    bool registered_ = (RegisterObjects(), RegisterExchangeObjects(), true);
     TStreetStructure s;
 };
 

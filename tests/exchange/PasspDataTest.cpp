@@ -28,10 +28,6 @@ using sptest::MakeItem;
 
 class PasspData : public ::testing::Test {
 protected:
-    PasspData() {
-        RegisterObjects();
-        RegisterExchangeObjects();
-    }
     ~PasspData() override {
         for (TStreetTableForm *f : TStreetTableForm::All())
             delete f;
@@ -50,6 +46,8 @@ protected:
         return edits;
     }
 
+    // Before the street: its lists take the classes registered when it is made.
+    bool registered_ = (RegisterObjects(), RegisterExchangeObjects(), true);
     TStreetStructure s;
     TScriptedPrompts prompts;
     TUserPromptsGuard guard{prompts};
