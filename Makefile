@@ -16,6 +16,9 @@ endif
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Our users run a Russian locale, so the tests do too: a number formatted or parsed through the locale
+# ("10,0" for "10.0") fails them.
+LOCALE_ENV = LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 
 .PHONY: run test bench deps build-release build-check clean
 
@@ -35,7 +38,7 @@ build-check: deps
 	cmake --build build/check -j$(JOBS)
 
 test: build-check
-	cd build/check && $(SANITIZER_ENV) $(XVFB) ctest -j$(JOBS) --output-on-failure --timeout 600
+	cd build/check && $(LOCALE_ENV) $(SANITIZER_ENV) $(XVFB) ctest -j$(JOBS) --output-on-failure --timeout 600
 
 bench: build-release
 	cmake -S . -B build/release -DSTREETPLAN_BENCH=ON

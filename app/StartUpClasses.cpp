@@ -4,6 +4,7 @@
 #include "engine/FontsDataForm.h"
 #include "shell/StartUp.h"
 
+#include "exchange/PasspModule.h"
 #include "exchange/PlanDefineItem.h"
 #include "exchange/RegisterExchange.h"
 #include "objects/AxisItem.h"
@@ -65,4 +66,5 @@ void RegisterStartUpClasses() {
     RegisterItemsControl();
     RegisterPointsEditor();
     RegisterEditorModules();
+    RegisterPasspModule();
 }

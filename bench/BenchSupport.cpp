@@ -2,6 +2,7 @@
 
 #include "engine/ProcessMemory.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,12 @@ void ResultPair(const std::string &caseName, const std::string &ours, const std:
 
 void SetProgramName(const std::string &name) { ProgramName() = name; }
 
+std::string NumberText(double v, int digits) {
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+    return std::string(buf, r.ptr);
+}
+
 } // namespace spbench
 
 int main(int argc, char **argv) {
@@ -91,8 +98,9 @@ int main(int argc, char **argv) {
         std::string ua, ub;
         if (!Figure(p, a->second, va, ua) || !Figure(p, b->second, vb, ub))
             continue;
-        std::printf("RESULT %s/%s: ours %.6g %s, baseline %.6g %s, ratio %.4g\n", ProgramName().c_str(),
-                    p.caseName.c_str(), va, ua.c_str(), vb, ub.c_str(), vb != 0 ? va / vb : 0.0);
+        std::printf("RESULT %s/%s: ours %s %s, baseline %s %s, ratio %s\n", ProgramName().c_str(),
+                    p.caseName.c_str(), NumberText(va).c_str(), ua.c_str(), NumberText(vb).c_str(), ub.c_str(),
+                    NumberText(vb != 0 ? va / vb : 0.0, 4).c_str());
     }
     benchmark::Shutdown();
     return 0;

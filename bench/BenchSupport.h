@@ -21,6 +21,10 @@ void ResultPair(const std::string &caseName, const std::string &ours, const std:
                 TFigure figure = TFigure::TimeMs, const std::string &counter = {},
                 const std::string &unit = {});
 
+// printf's "%.<digits>g" with "." whatever the locale: the programs that open a Qt application run in the
+// user's locale, and the RESULT lines are read by scripts.
+std::string NumberText(double v, int digits = 6);
+
 // Name of the program for RESULT lines; defaults to the executable's file name.
 void SetProgramName(const std::string &name);
 

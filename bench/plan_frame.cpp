@@ -351,9 +351,9 @@ struct TScene {
         s.Fixed = s.Full;
         s.Fixed.X = static_cast<float>(StreetGenMiddlePeriodStart(options));
         s.Fixed.Scale = static_cast<float>(2 / FixedViewWidth);
-        std::printf("plan_frame: %d vertices, fitted scale %g, zoomed scale %g, fixed view at x %g\n",
-                    Holder->ActiveStreet().Pool().Count(), double(s.Full.Scale), double(s.Zoomed.Scale),
-                    double(s.Fixed.X));
+        std::printf("plan_frame: %d vertices, fitted scale %s, zoomed scale %s, fixed view at x %s\n",
+                    Holder->ActiveStreet().Pool().Count(), spbench::NumberText(s.Full.Scale).c_str(),
+                    spbench::NumberText(s.Zoomed.Scale).c_str(), spbench::NumberText(s.Fixed.X).c_str());
         Frame(); // the first draw builds every item's geometry
     }
 

@@ -547,7 +547,8 @@ void BM_Draw100Pictures(benchmark::State &state) {
         s.Frame(*s.Varied);
     const double perFrame = double(TEMFTexture::RenderCount() - renders) / double(state.iterations());
     state.counters["renders_per_frame"] = perFrame;
-    std::printf("signs: %g metafile renders a warm frame with 100 distinct pictures in view\n", perFrame);
+    std::printf("signs: %s metafile renders a warm frame with 100 distinct pictures in view\n",
+                spbench::NumberText(perFrame).c_str());
 }
 
 BENCHMARK(BM_Draw10kSigns)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 #include "editors/KolodEditors.h"
 
 #include "engine/Cp1251Qt.h"
+#include "engine/NumText.h"
 #include "model/AbstractItem.h"
 #include "model/GuideAxisInfo.h"
 #include "model/ItemList.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -34,10 +34,9 @@ TStreetStructure *EditorStreet() {
     return h.Street ? h.Street() : nullptr;
 }
 
-Cp1251String Fixed(const char *format, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return Cp1251String(buf);
+// A figure of the table: one decimal, right-aligned in five characters.
+Cp1251String Figure(double value) {
+    return Cp1251String(FormatFixed(value, 1, 5));
 }
 
 // Where point 0 of a manhole or grating lies: on which side of its reference axis and at which station.
@@ -75,8 +74,8 @@ std::vector<Cp1251String> StructureRow(TAbstractItem &item, const Cp1251String &
             standsOn = polygon->GetDisplayName();
     return {item.GetReferAxisName(),
             place.Side,
-            Fixed("%5.1f", place.Station),
-            curb ? Fixed("%5.1f", *curb) : Cp1251String(),
+            Figure(place.Station),
+            curb ? Figure(*curb) : Cp1251String(),
             standsOn,
             type,
             owner,

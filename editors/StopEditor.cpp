@@ -104,7 +104,7 @@ Cp1251String CellText(double value, int width) {
 } // namespace
 
 QString StopFigureText(double value, int width) {
-    return QString::fromStdString(FormatFixed(value, 1)).rightJustified(width, QLatin1Char(' '));
+    return QString::fromStdString(FormatFixed(value, 1, width));
 }
 
 TStopEditorModule::TStopEditorModule(QObject *parent) : TContextDataModule(parent) {

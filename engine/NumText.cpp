@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 namespace {
@@ -27,10 +25,12 @@ std::string FloatToStr(double v) {
         return "0";
     // 15 significant digits, in scientific form, to find the decimal exponent after rounding.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
-    std::string s(buf);
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const std::string s(buf, r.ptr);
     const auto ePos = s.find('e');
-    const int exp10 = std::atoi(s.c_str() + ePos + 1);
+    int exp10 = 0;
+    const char *e = s.c_str() + ePos + 1;
+    std::from_chars(*e == '+' ? e + 1 : e, s.c_str() + s.size(), exp10);
     std::string digits;
     bool negative = false;
     for (std::size_t i = 0; i < ePos; ++i) {
@@ -70,7 +70,9 @@ std::string FloatToStr(double v) {
     return out;
 }
 
-std::string FormatFixed(double v, int decimals) {
+namespace {
+
+std::string FormatFixedText(double v, int decimals) {
     if (!std::isfinite(v))
         return FloatToStr(v);
     if (decimals < 0)
@@ -85,6 +87,15 @@ std::string FormatFixed(double v, int decimals) {
     // "-0.00" reads badly in tables; a value that rounds to zero is shown unsigned.
     if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
         s.erase(0, 1);
+    return s;
+}
+
+} // namespace
+
+std::string FormatFixed(double v, int decimals, int width) {
+    std::string s = FormatFixedText(v, decimals);
+    if (width > 0 && s.size() < std::size_t(width))
+        s.insert(0, std::size_t(width) - s.size(), ' ');
     return s;
 }
 

@@ -12,8 +12,9 @@
 // digits, trailing zeros removed; "0" for zero, "NAN", "INF", "-INF".
 std::string FloatToStr(double v);
 // Fixed notation with the given number of decimals ("0.00" style formats), rounding half away from zero
-// on the decimal value as printed by the C library.
-std::string FormatFixed(double v, int decimals);
+// on the decimal value as printed by the C library; blanks on the left fill it up to width characters
+// (what printf's "%<width>.<decimals>f" shows in the C locale).
+std::string FormatFixed(double v, int decimals, int width = 0);
 // Shortest text that reads back to the same double.
 std::string FloatToStrRoundTrip(double v);
 // Same for a single: the shortest text that reads back to the same float.

@@ -10,7 +10,6 @@
 #include "objects/AtlasLabelWriter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -26,9 +25,7 @@ bool SameSingle(float a, float b) {
 } // namespace
 
 Cp1251String AxisTickLabel(int64_t i, float step) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%2.0f", 0.1 * double(i % 10) * double(step));
-    return Cp1251String(buf);
+    return Cp1251String(FormatFixed(0.1 * double(i % 10) * double(step), 0, 2));
 }
 
 // ---- Batches

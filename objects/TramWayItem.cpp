@@ -1,6 +1,7 @@
 #include "objects/TramWayItem.h"
 
 #include "engine/DxDraw.h"
+#include "engine/NumText.h"
 #include "engine/StreetError.h"
 #include "model/ItemLayers.h"
 #include "model/ItemTypes.h"
@@ -46,7 +47,7 @@ void TTramWayItem::SaveToStream(TStream &stream) const {
 
 void TTramWayItem::SetRutWidth(float width) {
     if (!std::isfinite(width) || width < 0)
-        RaiseStreetError("TTramWayItem.SetRutWidth", "rut width " + std::to_string(width) + " refused");
+        RaiseStreetError("TTramWayItem.SetRutWidth", "rut width " + FloatToStr(width) + " refused");
     if (std::memcmp(&width, &RutWidth_, sizeof width) == 0)
         return;
     RutWidth_ = width;

@@ -4,7 +4,10 @@
 
 #include "engine/Cp1251.h"
 #include "engine/DxTess3.h"
+#include "engine/NumText.h"
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace datagen {
@@ -29,18 +32,11 @@ TXYZArray Outline(const TTable &t, std::size_t row) {
     TXYZArray points;
     for (const std::string &pair : Split(t.Cell(row, ArOutline), ' ')) {
         const auto xy = Split(pair, ',');
-        std::size_t nx = 0, ny = 0;
-        float x = 0, y = 0;
-        try {
-            if (xy.size() == 2) {
-                x = std::stof(xy[0], &nx);
-                y = std::stof(xy[1], &ny);
-            }
-        } catch (const std::exception &) {
-        }
-        if (xy.size() != 2 || nx != xy[0].size() || ny != xy[1].size())
+        double x = 0, y = 0;
+        if (xy.size() != 2 || !TryStrToFloat(xy[0], x) || !TryStrToFloat(xy[1], y) ||
+            std::fabs(x) > std::numeric_limits<float>::max() || std::fabs(y) > std::numeric_limits<float>::max())
             t.Fail(row, ArOutline, "\"" + pair + "\" is not x,y");
-        points.push_back({x, y, 0});
+        points.push_back({float(x), float(y), 0});
     }
     if (points.size() < 3)
         t.Fail(row, ArOutline, "fewer than 3 points");

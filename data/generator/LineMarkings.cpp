@@ -4,6 +4,7 @@
 #include "Tables.h"
 
 #include "engine/Cp1251.h"
+#include "engine/NumText.h"
 
 #include <map>
 #include <set>
@@ -35,14 +36,12 @@ bool ParseRange(const std::string &s, float &a, float &b) {
     const auto parts = Split(s, '-');
     if (parts.size() != 2)
         return false;
-    try {
-        std::size_t n0 = 0, n1 = 0;
-        a = std::stof(parts[0], &n0);
-        b = std::stof(parts[1], &n1);
-        return n0 == parts[0].size() && n1 == parts[1].size() && 0 <= a && a <= b && b <= 1;
-    } catch (const std::exception &) {
+    double x = 0, y = 0;
+    if (!TryStrToFloat(parts[0], x) || !TryStrToFloat(parts[1], y) || !(0 <= x && x <= y && y <= 1))
         return false;
-    }
+    a = float(x);
+    b = float(y);
+    return true;
 }
 
 std::string TextureBytes(const TTable &t, std::size_t row) {

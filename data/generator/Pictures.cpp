@@ -4,6 +4,8 @@
 #include "Generators.h"
 #include "Tables.h"
 
+#include "engine/NumText.h"
+
 namespace datagen {
 
 namespace {
@@ -53,9 +55,7 @@ void PaintDisc(const TTable &t, std::size_t row, const std::vector<std::string> 
         if (numbers.size() != 3)
             throw std::invalid_argument("form");
         for (int i = 0; i < 3; ++i) {
-            std::size_t n = 0;
-            v[i] = std::stod(numbers[std::size_t(i)], &n);
-            if (n != numbers[std::size_t(i)].size() || !(v[i] >= 0 && v[i] <= 4096))
+            if (!TryStrToFloat(numbers[std::size_t(i)], v[i]) || !(v[i] >= 0 && v[i] <= 4096))
                 throw std::invalid_argument("range");
         }
     } catch (const std::exception &) {

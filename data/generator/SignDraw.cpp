@@ -2,6 +2,8 @@
 
 #include "Tables.h"
 
+#include "engine/NumText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -26,9 +28,8 @@ const std::map<std::string, TSignRgb> &NamedColours() {
 std::vector<double> Numbers(const std::string &text, char sep) {
     std::vector<double> v;
     for (const std::string &part : Split(text, sep)) {
-        std::size_t n = 0;
-        const double d = std::stod(part, &n);
-        if (n != part.size() || !std::isfinite(d))
+        double d = 0;
+        if (!TryStrToFloat(part, d) || !std::isfinite(d))
             throw std::invalid_argument("bad number \"" + part + "\"");
         v.push_back(d);
     }

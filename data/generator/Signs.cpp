@@ -6,13 +6,13 @@
 #include "Tables.h"
 
 #include "engine/Cp1251.h"
+#include "engine/NumText.h"
 
 #include <uemf.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -223,9 +223,7 @@ Cp1251String ToCp(const TTable &t, std::size_t row, std::size_t column) {
 }
 
 std::string AreaText(double m2) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", m2);
-    return buf;
+    return FormatFixed(m2, 3);
 }
 
 } // namespace

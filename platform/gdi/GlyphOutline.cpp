@@ -169,7 +169,7 @@ TGlyphFont::TGlyphFont(const TFontSpec &spec) : face_(std::make_unique<TFace>())
         RaisePlatformError(Where, "font height " + std::to_string(spec.Height) + " is too large");
     const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(em_ * 64));
     if (FT_Set_Char_Size(f, size, size, 72, 72) != 0)
-        RaisePlatformError(Where, "cannot scale the font to " + std::to_string(em_) + " pixels");
+        RaisePlatformError(Where, "cannot scale the font to " + std::to_string(size / 64) + " pixels");
 }
 
 TGlyphFont::~TGlyphFont() = default;

@@ -82,3 +82,16 @@ TEST(NumText, RoundTripTexts) {
     EXPECT_EQ(SingleToStrRoundTrip(0.1f), "0.1");
     EXPECT_EQ(FormatFixed(-0.001, 2), "0.00");
 }
+
+// Table cells as printf's "%5.1f" shows them: right-aligned in the width, never cut.
+TEST(NumText, FixedTextsFillTheirWidthFromTheLeft) {
+    struct Case {
+        double v;
+        int decimals, width;
+        const char *text;
+    };
+    const Case cases[] = {{10, 1, 5, " 10.0"},    {-2.25, 1, 5, " -2.2"}, {123456.5, 1, 5, "123456.5"},
+                          {0.5, 0, 2, " 0"},       {7, 0, 0, "7"},         {-0.04, 1, 5, "  0.0"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatFixed(c.v, c.decimals, c.width), c.text) << c.v;
+}

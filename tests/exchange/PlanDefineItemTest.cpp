@@ -4,10 +4,10 @@
 #include "engine/MatrixShell.h"
 #include "engine/StreetError.h"
 #include "exchange/RegisterExchange.h"
-#include "objects/RegisterObjects.h"
 #include "model/ItemTypeCodes.h"
 #include "model/LineItem.h"
 #include "model/StreetStructure.h"
+#include "objects/RegisterObjects.h"
 
 #include "support/StreetBytes.h"
 #include "support/TestSupport.h"

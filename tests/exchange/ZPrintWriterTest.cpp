@@ -1,7 +1,7 @@
 // The packed print file's writer on tiles made here: the layout read back by the independent reader,
 // the records of edge tiles, and the refusal to pass the 2 GiB its signed positions can reach.
-#include "engine/StreetError.h"
 #include "exchange/ZPrintWriter.h"
+#include "engine/StreetError.h"
 
 #include "support/FarStream.h"
 #include "tests/exchange/ZPrintReader.h"

@@ -5,6 +5,7 @@
 #include "ObjectsTestUtil.h"
 
 #include "engine/FontsDataForm.h"
+#include "engine/NumText.h"
 #include "model/ItemLayers.h"
 #include "model/RazmetParams2.h"
 #include "objects/ArrowRazmetItem.h"
@@ -66,7 +67,7 @@ TEST(ArrowLibrary, SectionsThatMakeASymbolAndThoseLeftOut) {
     const std::string many = [] {
         std::string s = "LineLoop1=";
         for (int i = 0; i < 5000; ++i)
-            s += std::to_string(std::cos(i * 0.001)) + "&" + std::to_string(std::sin(i * 0.001)) + "#";
+            s += FloatToStrRoundTrip(std::cos(i * 0.001)) + "&" + FloatToStrRoundTrip(std::sin(i * 0.001)) + "#";
         return s + "\nLineLoop2=0&0#2&0#0&2#\n";
     }();
     const TCase cases[] = {

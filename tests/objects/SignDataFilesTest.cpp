@@ -65,7 +65,7 @@ TEST_F(GeneratedSignLibrary, EveryPicturePlaysAndEveryNumberIsDescribed) {
         EXPECT_GT(painted, image.width() * image.height() / 3) << "the sign covers its box";
         EXPECT_FALSE(SignDescription(number).Empty()) << number.ToUtf8();
         const Cp1251String area = SignAreaText(number);
-        EXPECT_GT(std::stod(area.Bytes().empty() ? "0" : area.Bytes()), 0.05) << number.ToUtf8();
+        EXPECT_GT(QString::fromStdString(area.Bytes()).toDouble(), 0.05) << number.ToUtf8();
     }
     EXPECT_TRUE(TakeSignLibraryNotices().empty());
     EXPECT_FALSE(MissingSignMetafile().Empty());

@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -24,19 +25,21 @@ using Dialogs = shelltest::ShellTest;
 // Runs the body under a locale whose decimal separator is a comma, where the system offers one.
 class CommaLocale {
 public:
-    CommaLocale() : old_(QLocale()) {
+    CommaLocale() : old_(QLocale()), oldC_(std::setlocale(LC_ALL, nullptr)) {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         for (const char *name : {"de_DE.UTF-8", "ru_RU.UTF-8", "de_DE", "ru_RU"})
             if (std::setlocale(LC_ALL, name) != nullptr)
                 break;
     }
+    // The locale the tests run under comes back, so that later tests still see it.
     ~CommaLocale() {
-        std::setlocale(LC_ALL, "C");
+        std::setlocale(LC_ALL, oldC_.c_str());
         QLocale::setDefault(old_);
     }
 
 private:
     QLocale old_;
+    std::string oldC_;
 };
 
 void TypeKey(QWidget *w, QChar c) {
@@ -124,7 +127,7 @@ TEST_F(Dialogs, SinglesAndIntegersRefuseWhatTheirTypeCannotHold) {
             EXPECT_EQ(TValueEditorForm::EditSingle(QStringLiteral("Высота"), QPoint(), v), c.result)
                 << c.answer;
             if (c.result)
-                EXPECT_EQ(v, static_cast<float>(std::stod(c.answer))) << c.answer;
+                EXPECT_EQ(v, QString::fromLatin1(c.answer).toFloat()) << c.answer;
             else
                 EXPECT_EQ(v, 1.0f) << c.answer;
         }

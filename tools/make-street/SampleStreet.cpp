@@ -204,7 +204,8 @@ public:
         Strip(RoadWay, 4, 5, 0, Segments);
         for (int k0 = 0; k0 < Segments; k0 += BlockSegments) {
             const int k1 = std::min(k0 + BlockSegments, Segments);
-            // The first block of the right side is a shoulder where the lawn has not been laid yet.
+            // The first block of the right side is a shoulder where the lawn has not been laid yet (so the outer
+            // curb borders two kinds of surface: the passport's split check names it).
             Strip(k0 == 0 ? Shoulder : Lawn, 1, 2, k0, k1);
             Strip(Lawn, 5, 6, k0, k1);
             Strip(Sidewalk, 0, 1, k0, k1);
@@ -250,6 +251,12 @@ public:
         Street_.SetName(Cp("Образцовый проспект"));
         Street_.SetStart(Cp("от площади"));
         Street_.SetFinish(Cp("до моста"));
+        // The passport header.
+        const std::pair<const char *, const char *> passport[] = {
+            {"CodeGIVC", "4417"},  {"CodeBTI", "0912-07"},         {"CategoryVN", "Б"},
+            {"GroupGOST", "В"},    {"CategoryCleaning", "II"},     {"PasspNumber", "17/2026"}};
+        for (const auto &[name, value] : passport)
+            Street_.SetStrOption(Cp1251String(name), Cp(value));
     }
 
     // Hatched islands on the right carriageway, one per scheme and one of an older file hatched from its
@@ -446,7 +453,8 @@ public:
         picture->SetMetafile(OwnPicture());
     }
 
-    // A stop with a pavilion in a bus bay off the right road way, and a plain stop on the left side.
+    // A stop with a pavilion in a bus bay off the right road way, and a plain stop on the left side. The bay
+    // is laid over the lawn without cutting it, a fault the passport's overlap check is there to find.
     void Stops() {
         if (!Has(StopTypeCode))
             return;

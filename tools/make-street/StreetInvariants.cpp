@@ -1,5 +1,6 @@
 #include "StreetInvariants.h"
 
+#include "engine/NumText.h"
 #include "model/AbstractItem.h"
 #include "objects/OstrovokItem.h"
 #include "objects/ZebraItem.h"
@@ -83,15 +84,15 @@ std::string CheckPaintFigures(TStreetStructure &street) {
             if (const std::optional<double> paint = island->GetPaintArea();
                 (paint && bad(*paint)) || bad(island->FillArea) || bad(island->OutlineLength))
                 return "island " + std::to_string(island->ID()) + ": paint area " +
-                       (paint ? std::to_string(*paint) : std::string("unknown")) + ", fill " +
-                       std::to_string(island->FillArea);
+                       (paint ? FloatToStr(*paint) : std::string("unknown")) + ", fill " +
+                       FloatToStr(island->FillArea);
     for (const auto &item : street.Lists(ZebraTypeCode))
         if (auto *zebra = dynamic_cast<TZebraItem *>(item.get()))
             if (const std::optional<double> white = zebra->GetWhiteArea(), yellow = zebra->GetYellowArea();
                 (white && bad(*white)) || (yellow && bad(*yellow)))
                 return "crossing " + std::to_string(zebra->ID()) + ": white " +
-                       (white ? std::to_string(*white) : std::string("unknown")) + ", yellow " +
-                       (yellow ? std::to_string(*yellow) : std::string("unknown"));
+                       (white ? FloatToStr(*white) : std::string("unknown")) + ", yellow " +
+                       (yellow ? FloatToStr(*yellow) : std::string("unknown"));
     for (const auto &item : street.Lists(RazmetStopTypeCode))
         if (auto *stop = dynamic_cast<TRazmetStopItem *>(item.get()))
             if (bad(stop->GetMarkingLength()) || bad(stop->GetPaintArea()) || stop->GetMarkingLength() < 4)

@@ -1,9 +1,11 @@
 // make-street: writes a synthetic street file of a chosen size, for benchmarks, fuzz seeds and tests.
-//   make-street [--vertices N] [--seed S] [--fragment] OUTPUT
+//   make-street [--vertices N] [--seed S] [--faults K] [--fragment] OUTPUT
 //   make-street --sample OUTPUT
 // With --fragment the output is an item fragment (the copy buffer) of every third item instead. With
-// --sample it is the small sample street that `make run` opens (examples/Street.zrv).
+// --sample it is the small sample street that `make run` opens (examples/Street.zrv). --faults K plants the
+// passport checks' faults every K blocks and prints how many of each.
 #include "ObjectFillers.h"
+#include "PlantedFaults.h"
 #include "SampleStreet.h"
 #include "StreetGen.h"
 
@@ -17,7 +19,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: make-street [--vertices N] [--seed S] [--fragment] OUTPUT\n       "
+    std::fprintf(stderr, "usage: make-street [--vertices N] [--seed S] [--faults K] [--fragment] OUTPUT\n       "
                          "make-street --sample OUTPUT\n");
     return 2;
 }
@@ -28,14 +30,17 @@ int main(int argc, char **argv) {
     TStreetGenOptions options;
     std::string output;
     bool fragment = false, sample = false;
+    int faults = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         int32_t v = 0;
-        if ((arg == "--vertices" || arg == "--seed") && i + 1 < argc) {
+        if ((arg == "--vertices" || arg == "--seed" || arg == "--faults") && i + 1 < argc) {
             if (!TryStrToInt(argv[++i], v) || v < 0)
                 return Usage();
             if (arg == "--vertices")
                 options.Vertices = v;
+            else if (arg == "--faults")
+                faults = v;
             else
                 options.Seed = static_cast<uint32_t>(v);
         } else if (arg == "--fragment") {
@@ -57,6 +62,13 @@ int main(int argc, char **argv) {
             MakeSampleStreet(street);
         else
             GenerateStreet(street, options);
+        if (faults > 0 && !sample) {
+            const TPlantedFaults n = PlantPasspFaults(street, StreetGenBlocks(options), faults);
+            std::printf("planted: %d unattached curbs, %d points near an outline, %d curbs to split, %d odd joins, "
+                        "%d doubled edges, %d overlaps\n",
+                        n.UnattachedCurbs, n.PointsNearOutline, n.CurbSplits, n.AtypicalJoins, n.DuplicateEdges,
+                        n.AreaOverlaps);
+        }
         if (fragment) {
             TConnectedItems copy(false);
             int n = 0;

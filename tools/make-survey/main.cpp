@@ -1,8 +1,10 @@
 // make-survey OUT.FVideo [options]: writes the synthetic survey of the known road scene.
+#include "engine/NumText.h"
 #include "model/StreetStructure.h"
 #include "tools/make-survey/MakeSurvey.h"
 #include "tools/make-survey/SceneStreet.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -53,8 +55,11 @@ int main(int argc, char **argv) {
                 o.Quality = std::stoi(value());
             else if (a == "--supersample")
                 o.Supersample = std::stoi(value());
-            else if (a == "--seconds")
-                o.Seconds = std::stod(value());
+            else if (a == "--seconds") {
+                const std::string v = value();
+                if (!TryStrToFloat(v, o.Seconds) || !std::isfinite(o.Seconds))
+                    throw std::runtime_error("--seconds wants a number, not \"" + v + "\"");
+            }
             else if (a == "--ties")
                 o.TieCount = std::stoi(value());
             else if (a == "--lvideo")
