@@ -271,7 +271,7 @@ inline void KeepSeed(const std::vector<uint8_t> &bytes) {
         return;
     static int count = 0;
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const bool enhanced = bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0;
+    const bool enhanced = bytes.size() >= 44 && std::memcmp(&bytes[40], " EMF", 4) == 0;
     const std::string name = std::string(folder) + "/" + (test ? test->name() : "seed") + "-" +
                              std::to_string(++count) + (enhanced ? ".emf" : ".wmf");
     sptest::WriteFileBytes(name, bytes);
