@@ -200,6 +200,27 @@ void TPointList::Clear() {
         Delete(Count() - 1);
 }
 
+void TPointList::DetachAll(std::vector<TStreetPointRec *> &shared) {
+    for (std::size_t i = Refs_.size(); i-- > 0;) {
+        TStreetPointRec *rec = Refs_[i];
+        RemoveOneOwner(rec, this);
+        if (!rec->Owners.empty())
+            shared.push_back(rec);
+    }
+    Refs_.clear();
+    Changed_ = true;
+    GeometryValid_ = false;
+}
+
+void TPointList::SharersLeft() {
+    Changed_ = true;
+    GeometryValid_ = false;
+    if (Owner_)
+        Owner_->PointsChanged();
+    NotifyModified();
+    MarkOwnerDirty();
+}
+
 void TPointList::SetPoint(int i, const TXYZ &position) {
     CheckIndex(i, "SetPoint");
     Refs_[static_cast<std::size_t>(i)]->SetPosition(position);
@@ -858,9 +879,34 @@ void TPointList::LoadFromStream(TStream &stream) {
     }
     const int32_t n = stream.ReadInt32(what);
     stream.CheckCount(n, 4, what);
-    Refs_.reserve(Refs_.size() + static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        InsertById(Count(), stream.ReadInt32(what));
+    std::vector<int32_t> ids(static_cast<std::size_t>(n));
+    stream.ReadBuffer(ids.data(), int64_t(n) * 4, what);
+    // As InsertById at the end for each id, but the list and those sharing its vertices hear of it once,
+    // not once a vertex: a street's lists are read a vertex at a time.
+    const std::size_t before = Refs_.size();
+    Refs_.reserve(before + ids.size());
+    const bool closed = OwnerIsClosed();
+    for (const int32_t id : ids) {
+        TStreetPointRec *rec = Pool_ ? Pool_->FindById(id) : nullptr;
+        if (!rec)
+            continue;
+        const TXYZ p = rec->Position();
+        if (!Refs_.empty() && (VectorsEqual(Refs_.back()->Position(), p) ||
+                               (closed && VectorsEqual(Refs_.front()->Position(), p))))
+            continue;
+        rec->Owners.push_back(this);
+        Refs_.push_back(rec);
+    }
+    if (Refs_.size() > before) {
+        for (std::size_t i = before; i < Refs_.size(); ++i)
+            NotifySharers(Refs_[i]);
+        Changed_ = true;
+        GeometryValid_ = false;
+        if (Owner_)
+            Owner_->PointsChanged();
+        NotifyModified();
+        MarkOwnerDirty();
+    }
     // A vertex within a millimetre of the one before it goes. Decided on the list as read, then removed in
     // one sweep: deleting one at a time would move the rest of the list for each, and a file of many close
     // vertices would take quadratic time to read.

@@ -195,7 +195,13 @@ private:
     // Every other list using the record is marked changed.
     void NotifySharers(TStreetPointRec *rec);
     void PointChangedRec(TStreetPointRec *rec);
-    void DetachAll();
+    // Lets go of every vertex without a word (its item is being freed, and the street tells the lists
+    // that shared them, each once): the records lose this owner, and those that keep others are added to
+    // shared.
+    void DetachAll(std::vector<TStreetPointRec *> &shared);
+    // What a list hears when items sharing its vertices were freed: its vertices changed (once, however
+    // many of them lost how many owners).
+    void SharersLeft();
     void ClearGeometry();
     int ClampedSegment(float t) const;
     void SegmentSpan(int i, std::span<const TXYZ> &points, TXYZ straight[2], int &a, int &b) const;
