@@ -4,6 +4,7 @@
 #include "engine/FontsDataForm.h"
 #include "shell/StartUp.h"
 
+#include "exchange/CadModule.h"
 #include "exchange/PasspModule.h"
 #include "exchange/PlanDefineItem.h"
 #include "exchange/RegisterExchange.h"
@@ -67,4 +68,5 @@ void RegisterStartUpClasses() {
     RegisterPointsEditor();
     RegisterEditorModules();
     RegisterPasspModule();
+    RegisterCadModule();
 }
