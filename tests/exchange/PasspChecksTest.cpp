@@ -24,7 +24,6 @@ using sptest::MakeItemOn;
 
 class PassportChecks : public ::testing::Test {
 protected:
-
     TStreetPointRec *Rec(TAbstractItem *item, int i) { return item->Points.PointRec(i); }
 
     // A road way square 10 x 10 at the origin.
