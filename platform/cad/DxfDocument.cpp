@@ -649,18 +649,27 @@ int TDxfDocument::PendingCount() const {
     return int(entities_.size() - committed_);
 }
 
-QByteArray TDxfDocument::OutputBytes() {
-    std::string added = committedText_;
+std::string TDxfDocument::PendingText() const {
+    std::string text;
     for (std::size_t i = committed_; i < entities_.size(); ++i)
-        added += Format(*entities_[i]);
+        text += Format(*entities_[i]);
+    return text;
+}
+
+QByteArray TDxfDocument::OutputBytes() {
+    return Output(PendingText());
+}
+
+QByteArray TDxfDocument::Output(const std::string &pending) const {
     const uint64_t seed = seed_ + entities_.size();
     QByteArray out;
-    out.reserve(template_.size() + qsizetype(added.size()) + 16);
+    out.reserve(template_.size() + qsizetype(committedText_.size() + pending.size()) + 16);
     out.append(template_.constData(), qsizetype(seedAt_));
     out.append(HandleText(seed).toLatin1());
     out.append(template_.constData() + seedAt_ + seedLength_,
                qsizetype(entitiesEnd_ - seedAt_ - seedLength_));
-    out.append(added.data(), qsizetype(added.size()));
+    out.append(committedText_.data(), qsizetype(committedText_.size()));
+    out.append(pending.data(), qsizetype(pending.size()));
     out.append(template_.constData() + entitiesEnd_, template_.size() - qsizetype(entitiesEnd_));
     return out;
 }
@@ -675,7 +684,8 @@ void TDxfDocument::WriteOutput() {
         throw ECadError("Не удалось записать файл «" + file.fileName().toStdString() +
                         "»: " + file.errorString().toStdString());
     };
-    const QByteArray bytes = OutputBytes();
+    const std::string pending = PendingText();
+    const QByteArray bytes = Output(pending);
     if (!dxf.open(QIODevice::WriteOnly) || dxf.write(bytes) != bytes.size())
         fail(dxf);
     if (!scr.open(QIODevice::WriteOnly) || scr.write(script) != script.size())
@@ -684,8 +694,7 @@ void TDxfDocument::WriteOutput() {
         fail(dxf);
     if (!scr.commit())
         fail(scr);
-    for (std::size_t i = committed_; i < entities_.size(); ++i)
-        committedText_ += Format(*entities_[i]);
+    committedText_ += pending;
     committed_ = entities_.size();
     commands_.clear();
 }

@@ -81,6 +81,8 @@ private:
     const std::string &BlockBytes(const QString &name) const;
     TCadObject AddEntity(TEntity entity);
     std::string Format(const TEntity &entity) const;
+    std::string PendingText() const;
+    QByteArray Output(const std::string &pending) const;
 
     QString path_;
     QByteArray template_;

@@ -11,6 +11,8 @@
                                             (manifest.json)
     make_cad_fixtures.py readback DXF       the entities of ENTITIES read back, as JSON on stdout, and what
                                             ezdxf's audit finds
+    make_cad_fixtures.py examples OUT       the examples: OUT/CadTextExport (a folder for the automatic import,
+                                            names in UTF-8) and OUT/CadTemplate.dxf (an R2000 template)
 """
 import json
 import math
@@ -170,12 +172,12 @@ def write_named(out, name, lines, cp1251_name):
         f.write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
 
 
-def make_autoimport(out):
+def make_autoimport(out, cp1251_names=True, manifest_file=True):
     manifest = []
     for k, (name, files, code, group, values) in enumerate(STEPS):
         # Each step's items lie apart from the others', 100 m along x per step.
         x0 = 100.0 * k
-        cp1251_name = k % 3 == 1
+        cp1251_name = cp1251_names and k % 3 == 1
         if files in ("whole", "pll"):
             file = name if files == "whole" else name + ".pll"
             if code == CURB and k == 0:
@@ -191,7 +193,7 @@ def make_autoimport(out):
             # The first file and the one with the suffix _3.
             file = name + ".pnt"
             block = ["BlockRef", "B", "0,5", point_line((x0, 1), True)]
-            write_named(out, name + "_3.pnt", block, not cp1251_name)
+            write_named(out, name + "_3.pnt", block, cp1251_names and not cp1251_name)
             manifest.append({"file": name + "_3.pnt", "type": code, "group": group, "values": values, "items": 1,
                              "x0": x0})
             lines = block + ["BlockRef", "B", "0", point_line((x0 + 5, 1), False)]
@@ -202,8 +204,16 @@ def make_autoimport(out):
             items = 1
         write_named(out, file, lines, cp1251_name)
         manifest.append({"file": file, "type": code, "group": group, "values": values, "items": items, "x0": x0})
-    with open(os.path.join(out, "manifest.json"), "w", encoding="utf-8") as f:
-        json.dump(manifest, f, ensure_ascii=False, indent=1)
+    if manifest_file:
+        with open(os.path.join(out, "manifest.json"), "w", encoding="utf-8") as f:
+            json.dump(manifest, f, ensure_ascii=False, indent=1)
+
+
+def make_examples(out):
+    folder = os.path.join(out, "CadTextExport")
+    os.makedirs(folder, exist_ok=True)
+    make_autoimport(folder, cp1251_names=False, manifest_file=False)
+    template("R2000", "cp1251").saveas(os.path.join(out, "CadTemplate.dxf"))
 
 
 def readback(path):
@@ -230,7 +240,7 @@ def readback(path):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("templates", "drawing", "autoimport", "readback"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("templates", "drawing", "autoimport", "readback", "examples"):
         sys.stderr.write(__doc__)
         return 2
     what, where = sys.argv[1], sys.argv[2]
@@ -238,7 +248,8 @@ def main():
         readback(where)
         return 0
     os.makedirs(where, exist_ok=True)
-    {"templates": make_templates, "drawing": make_drawing, "autoimport": make_autoimport}[what](where)
+    {"templates": make_templates, "drawing": make_drawing, "autoimport": make_autoimport,
+     "examples": make_examples}[what](where)
     return 0
 
 
