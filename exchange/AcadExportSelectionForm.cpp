@@ -63,7 +63,7 @@ bool TAcadExportSelectionForm::Link() {
     request.FileName = ToQString(RegReadString(Section, TemplateValue));
     QStringList files;
     if (!UserPrompts().ChooseFiles(request, files) || files.isEmpty() || !QFileInfo(files.front()).isFile()) {
-        Unlink();
+        // Nothing else: a link made before stays.
         Tell(QString::fromUtf8(NoTemplateMessage));
         return false;
     }

@@ -7,6 +7,7 @@
 #include "shell/ImageData.h"
 #include "shell/ItemsControl.h"
 #include "shell/MainForm.h"
+#include "shell/ProgressPrompt.h"
 #include "shell/ReportTable.h"
 #include "shell/TablePreviewForm.h"
 #include "shell/UserPrompts.h"
@@ -208,8 +209,7 @@ TAutoImportReport TTextImportForm::AutoImport() {
     TStreetStructure *street = Street();
     if (!street)
         return {};
-    const std::unique_ptr<IProgressPrompt> progress =
-        UserPrompts().ShowProgress(QStringLiteral("Автоматический импорт"));
+    const std::unique_ptr<IProgressPrompt> progress = ShowProgress(QStringLiteral("Автоматический импорт"));
     TAutoImportHooks hooks;
     hooks.Progress = [&progress](int index, int total, const std::string &file) {
         return progress->Step(index, total, QString::fromStdString(file));

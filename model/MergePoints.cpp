@@ -25,13 +25,21 @@ bool MergeInto(TStreetPointRec *a, TStreetPointRec *b) {
         const int at = list->IndexOfRec(b);
         if (at < 0)
             continue;
+        const TAbstractItem *owner = list->GetOwner();
+        const int minimum = owner ? owner->MinPointCount() : 0;
         if (list->IndexOfRec(a) < 0) {
-            list->ReplaceRec(at, a);
+            list->Delete(at);
+            list->Insert(at, a);
+            // A list refuses a vertex on top of its neighbour: b then only leaves it, as when the list holds
+            // a already, unless that takes the item below its minimum.
+            if (list->IndexOfRec(a) < 0 && list->Count() < minimum) {
+                list->Insert(at, b);
+                continue;
+            }
             changed = true;
             continue;
         }
-        const TAbstractItem *owner = list->GetOwner();
-        if (owner && list->Count() - 1 < owner->MinPointCount())
+        if (list->Count() - 1 < minimum)
             continue; // an item below its minimum would be dropped on the next load
         list->Delete(at);
         changed = true;

@@ -177,17 +177,6 @@ void TPointList::Delete(int i) {
     VerticesRemoved();
 }
 
-void TPointList::ReplaceRec(int i, TStreetPointRec *rec) {
-    CheckIndex(i, "ReplaceRec");
-    TStreetPointRec *old = Refs_[static_cast<std::size_t>(i)];
-    if (!rec || rec == old)
-        return;
-    Refs_[static_cast<std::size_t>(i)] = rec;
-    rec->Owners.push_back(this);
-    LetGo(old);
-    PointChanged(i);
-}
-
 void TPointList::LetGo(TStreetPointRec *rec) {
     RemoveOneOwner(rec, this);
     // Every other list still using the record is told that its vertex changed (a list using it twice

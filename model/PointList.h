@@ -73,10 +73,6 @@ public:
     TStreetPointRec *InsertNewPoint(int index, const TXYZ &position);
     // Removes vertex i; the record stays in the pool and every other list using it is notified.
     void Delete(int i);
-    // Vertex i becomes the record (nothing for nullptr): the old record loses this list as a user, the new
-    // one gains it, and both records' other users are notified. Unlike Insert, the neighbours are not
-    // compared: the caller joins vertices that lie apart.
-    void ReplaceRec(int i, TStreetPointRec *rec);
     void Clear();
     // Writes the position into the shared record and notifies every list using it.
     void SetPoint(int i, const TXYZ &position);

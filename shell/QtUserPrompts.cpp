@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
@@ -239,36 +238,4 @@ bool TQtUserPrompts::CheckItems(const QString &caption, const QString &text, con
         return false;
     checked = form.Ticked();
     return true;
-}
-
-namespace {
-
-// A modal progress dialog; the work runs on the UI thread, so each step lets the dialog take its events.
-class TQtProgress : public IProgressPrompt {
-public:
-    explicit TQtProgress(const QString &caption)
-        : dialog_(caption, QStringLiteral("Отмена"), 0, 1, QApplication::activeWindow()) {
-        dialog_.setWindowTitle(caption);
-        dialog_.setWindowModality(Qt::ApplicationModal);
-        dialog_.setMinimumDuration(0);
-        dialog_.setAutoClose(false);
-        dialog_.setAutoReset(false);
-        dialog_.show();
-    }
-    bool Step(int index, int total, const QString &text) override {
-        dialog_.setMaximum(std::max(total, 1));
-        dialog_.setValue(index);
-        dialog_.setLabelText(text);
-        QCoreApplication::processEvents();
-        return !dialog_.wasCanceled();
-    }
-
-private:
-    QProgressDialog dialog_;
-};
-
-} // namespace
-
-std::unique_ptr<IProgressPrompt> TQtUserPrompts::ShowProgress(const QString &caption) {
-    return std::make_unique<TQtProgress>(caption);
 }

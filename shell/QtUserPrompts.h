@@ -20,7 +20,6 @@ public:
     bool ChoosePicture(const QString &caption, QString &file) override;
     bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                     QList<bool> &checked) override;
-    std::unique_ptr<IProgressPrompt> ShowProgress(const QString &caption) override;
 };
 
 // A filter in the system's form ("Text|*.txt|All|*.*") as a Qt file dialog filter ("Text (*.txt);;All (*)").

@@ -244,26 +244,3 @@ bool TScriptedPrompts::CheckItems(const QString &caption, const QString &, const
             checked[i] = true;
     return true;
 }
-
-namespace {
-class TScriptedProgress : public IProgressPrompt {
-public:
-    TScriptedProgress(QStringList &log, int cancelAt) : log_(log), cancelAt_(cancelAt) {}
-    bool Step(int index, int total, const QString &text) override {
-        log_.append(QStringLiteral("Step %1/%2: %3").arg(index).arg(total).arg(text));
-        if (cancelAt_ >= 0 && index >= cancelAt_)
-            cancelled_ = true;
-        return !cancelled_;
-    }
-
-private:
-    QStringList &log_;
-    int cancelAt_;
-    bool cancelled_ = false;
-};
-} // namespace
-
-std::unique_ptr<IProgressPrompt> TScriptedPrompts::ShowProgress(const QString &caption) {
-    log_.append(QStringLiteral("Progress: ") + caption);
-    return std::make_unique<TScriptedProgress>(log_, CancelProgressAt);
-}

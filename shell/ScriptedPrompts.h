@@ -29,9 +29,6 @@ public:
     TScriptedPrompts &CancelColour();
     // The check list: Ok with exactly these entries ticked, or Cancel.
     TScriptedPrompts &Check(QList<int> ticked, bool ok = true);
-    // Progress windows are not answered from the script: each logs "Progress: <caption>" and every step
-    // "Step <index>/<total>: <text>"; the user cancels at the step given (-1: never).
-    int CancelProgressAt = -1;
 
     void ShowMessage(TPromptKind kind, const QString &text) override;
     TPromptAnswer Ask(TPromptKind kind, const QString &text, TPromptButtons buttons) override;
@@ -49,7 +46,6 @@ public:
     bool ChooseColor(QColor &colour, std::vector<QColor> &customColours) override;
     bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                     QList<bool> &checked) override;
-    std::unique_ptr<IProgressPrompt> ShowProgress(const QString &caption) override;
 
     const QStringList &Log() const { return log_; }
     // Messages shown (ShowMessage only), in order.

@@ -4,18 +4,6 @@
 #include "shell/QtUserPrompts.h"
 
 IUserPrompts::~IUserPrompts() = default;
-IProgressPrompt::~IProgressPrompt() = default;
-
-namespace {
-class TNoProgress : public IProgressPrompt {
-public:
-    bool Step(int, int, const QString &) override { return true; }
-};
-} // namespace
-
-std::unique_ptr<IProgressPrompt> IUserPrompts::ShowProgress(const QString &) {
-    return std::make_unique<TNoProgress>();
-}
 
 bool IUserPrompts::ChooseColor(QColor &, std::vector<QColor> &) {
     return false;

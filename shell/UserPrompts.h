@@ -13,7 +13,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 enum class TPromptKind { Information, Warning, Error, Confirmation };
@@ -38,14 +37,6 @@ struct TMenuEntry {
     QString Caption{};
     bool Enabled = true;
     bool IsSeparator() const { return Caption == QStringLiteral("-"); }
-};
-
-// A progress window with a Cancel button, open while a long piece of work runs (see ShowProgress).
-class IProgressPrompt {
-public:
-    virtual ~IProgressPrompt();
-    // The work is at step index of total, doing what the text says; false once the user has cancelled.
-    virtual bool Step(int index, int total, const QString &text) = 0;
 };
 
 class IUserPrompts {
@@ -85,9 +76,6 @@ public:
     // per entry), out: the ticks at Ok. True on Ok.
     virtual bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                             QList<bool> &checked) = 0;
-    // A progress window with the caption, closed when the object goes. The base shows none and is never
-    // cancelled.
-    virtual std::unique_ptr<IProgressPrompt> ShowProgress(const QString &caption);
 };
 
 // The prompts in use: the installed ones, else the Qt dialogs.

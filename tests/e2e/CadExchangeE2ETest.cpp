@@ -7,6 +7,7 @@
 #include "exchange/AcadExportSelectionForm.h"
 #include "exchange/TextImportForm.h"
 #include "shell/ItemsControl.h"
+#include "shell/ProgressPrompt.h"
 
 #include "support/CadFixtures.h"
 
@@ -121,10 +122,11 @@ TEST_F(CadExchangeE2E, ImportTextsAndExportTheSelectionIntoADrawing) {
     EXPECT_EQ(street.Lists(TextLabelTypeCode).Count(), 2);
 
     // The automatic import: progress, then the table naming the broken file.
+    TScriptedProgress progress;
     window->findChild<QToolButton *>(QStringLiteral("AutoImportSB"))->click();
-    EXPECT_TRUE(prompts_.Log().contains(QStringLiteral("Progress: Автоматический импорт")));
-    EXPECT_TRUE(prompts_.Log().contains(QStringLiteral("Step 0/4: LI_Борт ПЧ.pll")))
-        << prompts_.Log().join("\n").toStdString();
+    EXPECT_TRUE(progress.Log.contains(QStringLiteral("Progress: Автоматический импорт")));
+    EXPECT_TRUE(progress.Log.contains(QStringLiteral("Step 0/4: LI_Борт ПЧ.pll")))
+        << progress.Log.join("\n").toStdString();
     TTablePreviewForm *failures = window->FailuresWindow();
     ASSERT_NE(failures, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(failures));
