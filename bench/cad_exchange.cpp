@@ -84,8 +84,10 @@ void BM_ReadBytes(benchmark::State &state) {
     const TImportFiles &f = ImportFiles();
     for (auto _ : state) {
         for (const std::string &file : {f.Pll, f.Pnt}) {
-            std::ifstream in(file, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::ifstream in(file, std::ios::binary | std::ios::ate);
+            std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+            in.seekg(0);
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             benchmark::DoNotOptimize(bytes.data());
         }
     }

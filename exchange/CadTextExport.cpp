@@ -2,6 +2,7 @@
 
 #include "engine/NumText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -38,10 +39,18 @@ public:
     }
 
     double Number(int i, std::string_view text) const {
-        std::string s(text);
-        for (char &c : s)
-            if (c == ',')
-                c = '.';
+        // Most numbers fit the buffer; the separator is mended in a copy either way.
+        char buffer[64];
+        std::string longer;
+        std::string_view s;
+        if (text.size() <= sizeof buffer) {
+            std::replace_copy(text.begin(), text.end(), buffer, ',', '.');
+            s = std::string_view(buffer, text.size());
+        } else {
+            longer.assign(text);
+            std::replace(longer.begin(), longer.end(), ',', '.');
+            s = longer;
+        }
         double v = 0;
         if (!TryStrToFloat(s, v))
             Fail(i, "не число: " + Quoted(text));
@@ -79,6 +88,7 @@ ECadTextError::ECadTextError(std::string file, int line, std::string reason)
 
 std::vector<std::string> SplitCadTextLines(std::string_view bytes) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::size_t from = 0;
     while (from < bytes.size()) {
         std::size_t end = bytes.find('\n', from);
