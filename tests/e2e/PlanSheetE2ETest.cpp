@@ -15,6 +15,7 @@
 #include "objects/DesignLine.h"
 #include "shell/DrawBox.h"
 #include "shell/ItemsControl.h"
+#include "support/PageFrame.h"
 #include "tests/exchange/PrintTestSupport.h"
 #include "tests/exchange/ZPrintReader.h"
 
@@ -205,6 +206,14 @@ TEST_F(PlanSheetE2E, MakeEditPrintExportStopAndSave) {
     ASSERT_GE(points.size(), 3);
     EXPECT_NEAR(StrToFloatDef(points[0].toStdString(), 0), 210 * 72 / 25.4, 0.5);
     EXPECT_NEAR(StrToFloatDef(points[2].toStdString(), 0), 297 * 72 / 25.4, 0.5);
+    // Its frame at the sheet's margins (20, 10, 10, 20 mm) within half a millimetre.
+    const QImage page = sptest::RasterisePdf(pdf, 127, File("page"));
+    ASSERT_FALSE(page.isNull());
+    const sptest::FrameEdges frame = sptest::FindFrame(page, 5);
+    EXPECT_NEAR(frame.Left, 20, 0.5);
+    EXPECT_NEAR(frame.Top, 10, 0.5);
+    EXPECT_NEAR(frame.Right, 200, 0.5);
+    EXPECT_NEAR(frame.Bottom, 277, 0.5);
     // The BMP at its size, the stopped one left as it was.
     const printtest::TBmpFile b = printtest::ReadBmp(firstBmp, false);
     EXPECT_EQ(b.Width, 2480);

@@ -4,9 +4,11 @@
 // files, Stop, failures, the state of the form afterwards), the stamps and the format file.
 #include "engine/Cp1251Qt.h"
 #include "engine/Reg_Shell.h"
+#include "engine/StreetError.h"
 #include "exchange/PlanDefineEditorForm.h"
 #include "exchange/PlanDefineItem.h"
 #include "exchange/RegisterExchange.h"
+#include "exchange/SheetBmpWriter.h"
 #include "model/ItemTypeCodes.h"
 #include "model/StreetStructure.h"
 #include "objects/AxisItem.h"
@@ -21,9 +23,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -321,6 +323,26 @@ TEST_F(PlanEditor, BitmapsHaveTheSheetsSizeAtItsResolution) {
         EXPECT_EQ(b.YPelsPerMeter, k.ppm);
         EXPECT_EQ(b.FileSize, uint32_t(54 + (k.bmpW * 3 + 3) / 4 * 4 * k.bmpH));
     }
+}
+
+TEST_F(PlanEditor, ABitmapBeyondWhatTheFormatHoldsIsRefusedBeforeAnythingIsAsked) {
+    // 2000 x 2000 mm at 720 DPI: 56693 pixels a side, some 9.6 GB.
+    sheets[0]->Format.SheetWidth = sheets[0]->Format.SheetHeight = 2000;
+    sheets[0]->Format.DPI = 720;
+    auto form = MakeForm();
+    prompts_.Menu(4);
+    form->PrintSBClick();
+    EXPECT_TRUE(prompts_.Done()) << prompts_.Log().join(u'\n').toStdString();
+    EXPECT_EQ(
+        prompts_.Messages(),
+        QStringList{QStringLiteral("Рисунок 56693 x 56693 точек больше 4 ГБ, которые вмещает файл BMP.")});
+    // The writer itself refuses it too, before it makes a file.
+    EXPECT_THROW(TSheetBmpWriter(dir.File("big.bmp"), 56693, 56693, 720), EStreetError);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
+    // The largest bitmap the format holds passes the check.
+    const int32_t rows = int32_t((TSheetBmpWriter::MaxFileSize - 54) / (3 * 1000));
+    EXPECT_LE(TSheetBmpWriter::FileSize(1000, rows), TSheetBmpWriter::MaxFileSize);
+    EXPECT_GT(TSheetBmpWriter::FileSize(1000, rows + 1), TSheetBmpWriter::MaxFileSize);
 }
 
 TEST_F(PlanEditor, TheBitmapsPrintableAreaIsThePackedFilesPixelForPixel) {

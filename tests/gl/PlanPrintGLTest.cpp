@@ -26,6 +26,7 @@
 #include "support/Expectations.h"
 #include "support/FarStream.h"
 #include "support/FileSizeLimit.h"
+#include "support/PageFrame.h"
 #include "support/TestSupport.h"
 #include "tests/exchange/ZPrintReader.h"
 
@@ -727,41 +728,6 @@ TEST(PlanPrintStamps, StampsPrintInTheirCornersWithAndWithoutTheFrame) {
     }
 }
 
-// The frame's dark pixels on a rasterised page: the first and last columns and rows (mm from the
-// paper's top-left corner) where a long dark run stands.
-struct FrameEdges {
-    double Left = -1, Top = -1, Right = -1, Bottom = -1;
-};
-
-FrameEdges FindFrame(const QImage &page, double pxPerMm) {
-    auto darkColumn = [&](int x) {
-        int n = 0;
-        for (int y = 0; y < page.height(); ++y)
-            n += qGray(page.pixel(x, y)) < 100;
-        return n > page.height() / 4;
-    };
-    auto darkRow = [&](int y) {
-        int n = 0;
-        for (int x = 0; x < page.width(); ++x)
-            n += qGray(page.pixel(x, y)) < 100;
-        return n > page.width() / 4;
-    };
-    FrameEdges e;
-    for (int x = 0; x < page.width() && e.Left < 0; ++x)
-        if (darkColumn(x))
-            e.Left = x / pxPerMm;
-    for (int x = page.width() - 1; x >= 0 && e.Right < 0; --x)
-        if (darkColumn(x))
-            e.Right = (x + 1) / pxPerMm;
-    for (int y = 0; y < page.height() && e.Top < 0; ++y)
-        if (darkRow(y))
-            e.Top = y / pxPerMm;
-    for (int y = page.height() - 1; y >= 0 && e.Bottom < 0; --y)
-        if (darkRow(y))
-            e.Bottom = (y + 1) / pxPerMm;
-    return e;
-}
-
 TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
     UseObjectClasses();
     RegisterExchangeObjects();
@@ -789,16 +755,11 @@ TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
         printer.reset();
 
         constexpr int RasterDPI = 254; // 10 pixels a millimetre
-        QProcess p;
-        p.start("pdftoppm", {"-r", QString::number(RasterDPI), "-png", "-singlefile", pdf,
-                             QString::fromStdString(dir.File("page"))});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        const QImage page(QString::fromStdString(dir.File("page.png")));
+        const QImage page = sptest::RasterisePdf(pdf, RasterDPI, QString::fromStdString(dir.File("page")));
         ASSERT_FALSE(page.isNull());
         EXPECT_NEAR(page.width(), c.W * 10, 2);
         EXPECT_NEAR(page.height(), c.H * 10, 2);
-        const FrameEdges e = FindFrame(page, 10);
+        const sptest::FrameEdges e = sptest::FindFrame(page, 10);
         EXPECT_NEAR(e.Left, c.L, 0.5);
         EXPECT_NEAR(e.Top, c.T, 0.5);
         EXPECT_NEAR(e.Right, c.W - c.R, 0.5);
@@ -907,14 +868,9 @@ TEST(PlanEditorPrint, ThePdfPseudoPrinterGivesTheSheetsPageTitleAndFrame) {
         EXPECT_NEAR(info.Width, c.W * 72 / 25.4, 0.5);
         EXPECT_NEAR(info.Height, c.H * 72 / 25.4, 0.5);
 
-        QProcess p;
-        p.start("pdftoppm", {"-r", QString::number(c.RasterDPI), "-png", "-singlefile", pdf,
-                             QString::fromStdString(dir.File("page"))});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        const QImage page(QString::fromStdString(dir.File("page.png")));
+        const QImage page = sptest::RasterisePdf(pdf, c.RasterDPI, QString::fromStdString(dir.File("page")));
         ASSERT_FALSE(page.isNull());
-        const FrameEdges e = FindFrame(page, c.RasterDPI / 25.4);
+        const sptest::FrameEdges e = sptest::FindFrame(page, c.RasterDPI / 25.4);
         EXPECT_NEAR(e.Left, c.L, 0.5);
         EXPECT_NEAR(e.Top, c.T, 0.5);
         EXPECT_NEAR(e.Right, c.W - c.R, 0.5);
