@@ -323,6 +323,17 @@ TEST_F(PrintSetup, ThePdfPrinterReplacesItsFileOnlyWhenTheDocumentEnds) {
     }
     EXPECT_TRUE(said.startsWith(QStringLiteral("Не удалось записать файл"))) << said.toStdString();
 
+    // What a PDF writer set up for a sheet makes of its paper: the paper as asked, printed to its edges.
+    const std::unique_ptr<QPrinter> writer =
+        CreatePdfPrinter({300, 150, 100}, QString::fromStdString(dir.File("x.pdf")));
+    const TPrinterPageCaps caps = PageCapsOf(*writer, 400, 500);
+    EXPECT_NEAR(caps.PhysicalWidthMm, 300, 0.01);
+    EXPECT_NEAR(caps.PhysicalHeightMm, 150, 0.01);
+    EXPECT_EQ(caps.OffsetLeftMm, 0);
+    EXPECT_EQ(caps.OffsetTopMm, 0);
+    EXPECT_NEAR(caps.PrintableWidthMm, 300, 0.01);
+    EXPECT_EQ(caps.MaxLengthMm, 500);
+
     // The pseudo-printer takes any paper up to 5080 mm as it is, without margins of its own.
     QString report;
     EXPECT_TRUE(CheckPrinterPage(PdfPageCaps(5080, 297), 297, 5080, 0, 0, 0, 0, report));
