@@ -233,12 +233,13 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
     // transparent; a 2 x 2 of four colours.
     const TDibBytes blue = MakeDib(24, {{0x0000FF, 0x0000FF}}, {});
     const TDibBytes mask = MakeDib(1, {{1, 0}}, {qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const TDibBytes middleMask = MakeDib(1, {{0, 1, 0}}, {qRgb(0, 0, 0), qRgb(255, 255, 255)});
     const TDibBytes redBlue = MakeDib(24, {{0xFF0000, 0x0000FF}}, {});
     const TDibBytes halfRed = MakeDib(32, {{0x80800000, 0x00000000}}, {});
     const TDibBytes four = MakeDib(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0x000000}}, {});
     const auto identity = [](sptest::ByteBuilder &r) { r.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0); };
-    // The blue pair through the mask of its left half, the mask's origin at maskX.
-    const auto maskedBlit = [&](int32_t maskX) {
+    // The blue pair through a mask, the mask's origin at maskX.
+    const auto maskedBlit = [&](int32_t maskX, const TDibBytes &maskBits) {
         return Enhanced([&](TEmfBuilder &b) {
             sptest::ByteBuilder r;
             r.U32(78).U32(0).I32(0).I32(0).I32(40).I32(20).I32(0).I32(0).I32(2).I32(1).U32(0xAACC0020);
@@ -249,15 +250,15 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
             std::vector<uint8_t> bytes;
             AppendDib(r, bytes, 84, blue);
             // The mask after the picture.
-            const uint32_t offBmi = uint32_t(bytes.size()), cbBmi = uint32_t(mask.Info.size()),
-                           offBits = offBmi + cbBmi, cbBits = uint32_t(mask.Bits.size());
+            const uint32_t offBmi = uint32_t(bytes.size()), cbBmi = uint32_t(maskBits.Info.size()),
+                           offBits = offBmi + cbBmi, cbBits = uint32_t(maskBits.Bits.size());
             std::size_t at = 112;
             for (const uint32_t v : {offBmi, cbBmi, offBits, cbBits}) {
                 std::memcpy(&bytes[at], &v, 4);
                 at += 4;
             }
-            bytes.insert(bytes.end(), mask.Info.begin(), mask.Info.end());
-            bytes.insert(bytes.end(), mask.Bits.begin(), mask.Bits.end());
+            bytes.insert(bytes.end(), maskBits.Info.begin(), maskBits.Info.end());
+            bytes.insert(bytes.end(), maskBits.Bits.begin(), maskBits.Bits.end());
             b.Add(bytes);
         });
     };
@@ -307,9 +308,11 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
          {{{10, 10}, White}, {{30, 10}, Blue}}},
         // Copied where the mask holds 1, the destination kept where it holds 0 (a blit with a mask lands
         // unstretched: a pixel each).
-        {"masked blit", maskedBlit(0), {{{0, 0}, Blue}, {{1, 0}, White}}},
+        {"masked blit", maskedBlit(0, mask), {{{0, 0}, Blue}, {{1, 0}, White}}},
+        // The mask's pixel 1 over the picture's pixel 0.
+        {"masked blit, mask shifted", maskedBlit(1, middleMask), {{{0, 0}, Blue}, {{1, 0}, White}}},
         // A mask whose origin lies as far off as the record can say covers nothing: all of it kept.
-        {"masked blit, mask far off", maskedBlit(2147483647), {{{0, 0}, White}, {{1, 0}, White}}},
+        {"masked blit, mask far off", maskedBlit(2147483647, mask), {{{0, 0}, White}, {{1, 0}, White}}},
         // Onto a parallelogram leaning right: (10, 10), (50, 10), (30, 50).
         {"parallelogram blit",
          Enhanced([&](TEmfBuilder &b) {

@@ -337,6 +337,23 @@ TEST(MetafileText, SymbolTextDrawsTheSymbolFontsGlyphsAndUndecodableSetsAreTold)
         EXPECT_GT(head, shaft + 8) << "shaft " << shaft << ", head " << head;
     }
     {
+        // In the Windows form the face alone makes the font a dingbat one, whatever its set says.
+        TWmfBuilder b(dir.File("arrow.wmf"));
+        b.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        char face[] = "Wingdings";
+        U_FONT *f = U_FONT_set(-60, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_DEFAULT_CHARSET, U_OUT_DEFAULT_PRECIS,
+                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+        uint32_t font = 0;
+        b.Add(wcreatefontindirect_set(&font, b.Handles(), f));
+        std::free(f);
+        b.Add(wselectobject_set(font, b.Handles()));
+        char text[] = "\xE8";
+        b.Add(U_WMRTEXTOUT_set(point16_set(10, 10), text));
+        const auto [shaft, head] = RowsInThirds(PlayBytes(b.Finish()));
+        EXPECT_GT(shaft, 0);
+        EXPECT_GT(head, shaft + 8) << "windows: shaft " << shaft << ", head " << head;
+    }
+    {
         TEmfBuilder b(dir.File("prime.emf"));
         SelectFont(b, U_SYMBOL_CHARSET, "Symbol", -40);
         b.Add(NarrowText(10, 10, "\xA2", false));
@@ -354,6 +371,64 @@ TEST(MetafileText, SymbolTextDrawsTheSymbolFontsGlyphsAndUndecodableSetsAreTold)
         EXPECT_GT(DarkIn(img, QRect(10, 10, 30, 22)), 20);
         EXPECT_TRUE(HasEndMarker(img));
     }
+}
+
+// Text of either form with its rectangle filled in the background colour (black here), and Windows text
+// placed by its advances: each "H" 40 units after the one before it.
+TEST(MetafileText, OpaqueTextFillsItsRectangleAndAdvancesPlaceTheCharacters) {
+    sptest::TempDir dir;
+    const QRect box(60, 50, 35, 25), beyondGlyph(80, 52, 14, 20);
+    {
+        TEmfBuilder b(dir.File("opaque.emf"));
+        SelectFont(b);
+        b.Add(U_EMRSETBKCOLOR_set(colorref3_set(0, 0, 0)));
+        std::vector<uint16_t> text = Utf16("H");
+        uint32_t dx[] = {14};
+        char *t = emrtext_set(point32_set(box.x(), box.y()), 1, 2, text.data(), U_ETO_OPAQUE,
+                              Box(box.left(), box.top(), box.right() + 1, box.bottom() + 1), dx);
+        b.Add(U_EMREXTTEXTOUTW_set(Box(0, 0, 100, 100), U_GM_COMPATIBLE, 1, 1,
+                                   reinterpret_cast<PU_EMRTEXT>(t)));
+        std::free(t);
+        const QImage img = PlayBytes(b.Finish());
+        EXPECT_EQ(DarkIn(img, beyondGlyph), beyondGlyph.width() * beyondGlyph.height()) << "enhanced";
+        EXPECT_EQ(DarkIn(img, QRect(0, 0, 55, 100)), 0) << "enhanced";
+    }
+    const auto windowsText = [&](uint16_t options, std::vector<int16_t> dx, QPoint at) {
+        TWmfBuilder b(dir.File("text.wmf"));
+        b.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        b.Add(U_WMRSETBKCOLOR_set(colorref3_set(0, 0, 0)));
+        b.Add(U_WMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_TOP));
+        char face[] = "Arial";
+        U_FONT *f = U_FONT_set(-20, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_RUSSIAN_CHARSET, U_OUT_DEFAULT_PRECIS,
+                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+        uint32_t font = 0;
+        b.Add(wcreatefontindirect_set(&font, b.Handles(), f));
+        std::free(f);
+        b.Add(wselectobject_set(font, b.Handles()));
+        // Laid out by hand: the record's rectangle runs left, top, right, bottom.
+        sptest::ByteBuilder r;
+        r.U32(0).U16(0x0A32).I16(int16_t(at.y())).I16(int16_t(at.x())).I16(int16_t(dx.size())).U16(options);
+        if (options & U_ETO_OPAQUE)
+            r.I16(int16_t(box.left()))
+                .I16(int16_t(box.top()))
+                .I16(int16_t(box.right() + 1))
+                .I16(int16_t(box.bottom() + 1));
+        std::string text(dx.size(), 'H');
+        text.resize(text.size() + text.size() % 2, '\0'); // padded to a whole word
+        r.Bytes(text);
+        for (const int16_t d : dx)
+            r.I16(d);
+        b.Add(r.Data());
+        return PlayBytes(b.Finish());
+    };
+    const QImage opaque = windowsText(U_ETO_OPAQUE, {14}, box.topLeft());
+    EXPECT_EQ(DarkIn(opaque, beyondGlyph), beyondGlyph.width() * beyondGlyph.height()) << "windows";
+    EXPECT_EQ(DarkIn(opaque, QRect(0, 0, 55, 100)), 0) << "windows";
+    // Two letters 40 apart from x = 10, the gap between them bare.
+    const QImage spaced = windowsText(0, {40, 40}, {10, 10});
+    EXPECT_GT(DarkIn(spaced, QRect(10, 10, 16, 22)), 20);
+    EXPECT_EQ(DarkIn(spaced, QRect(28, 5, 20, 30)), 0);
+    EXPECT_GT(DarkIn(spaced, QRect(50, 10, 16, 22)), 20);
 }
 
 // Extra space after each character, and over the blanks, moves the text's right end.
