@@ -442,8 +442,9 @@ TEST_F(DesignItems, FiguresFillInTheirStylesBatch) {
                 EXPECT_EQ(v.color, 0xFF102030u);
             } else if (g.Owner == other->Serial() || g.Owner == axisless->Serial()) {
                 ++(g.Owner == other->Serial() ? seen : seenAxisless);
-                if (g.Owner == other->Serial())
+                if (g.Owner == other->Serial()) {
                     EXPECT_EQ(v.color, 0xFF0000FFu);
+                }
                 float u, w;
                 turned.UV({v.x, v.y, 0}, u, w);
                 EXPECT_NEAR(v.u, u, 1e-5);
