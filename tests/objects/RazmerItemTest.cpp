@@ -223,6 +223,11 @@ TEST_F(Razmer, TextsStandCentredAboveTheirSegmentsAtTheDimensionScale) {
     const std::vector<TDxVertex> v = OwnVertices(S, *dim, 2);
     ASSERT_EQ(v.size(), 2 * 6u) << "one glyph each: \"8\" and \"1\"";
     const double h = atlas->TextHeight(), sx = 0.08 * 2, sy = 0.096 * 2;
+    // A glyph quad is the atlas's height before rounding.
+    std::vector<TDxVertex> glyph;
+    atlas->TextQuads(Cp("8"), glyph);
+    ASSERT_EQ(glyph.size(), 6u);
+    const double quadHeight = glyph[1].y;
     struct TText {
         double Middle; // where the glyphs are centred along the line
         const char *Text;
@@ -238,9 +243,9 @@ TEST_F(Razmer, TextsStandCentredAboveTheirSegmentsAtTheDimensionScale) {
         const double w = atlas->TextWidth(Cp(texts[i].Text));
         EXPECT_NEAR(x0, texts[i].Middle - 0.5 * w * sx, 1e-4);
         EXPECT_NEAR(x1, texts[i].Middle + (0.5 * w - 1) * sx, 1e-4);
-        // A tenth of the glyphs' height above the line.
+        // A tenth of the text's height above the line.
         EXPECT_NEAR(y0, 0.1 * h * sy, 1e-4);
-        EXPECT_NEAR(y1, 1.1 * h * sy, 1e-4);
+        EXPECT_NEAR(y1, (0.1 * h + quadHeight) * sy, 1e-4);
     }
 }
 
