@@ -1,11 +1,15 @@
 #include "editors/RegisterEditors.h"
 
 #include "editors/CalcAreaEditors.h"
+#include "editors/DefectEditors.h"
 #include "editors/EditorKit.h"
 #include "editors/ItemEditor.h"
 #include "editors/LineEditors.h"
 #include "editors/StopEditor.h"
+#include "editors/SubLayerEditor.h"
+#include "editors/SvetoforEditor.h"
 #include "editors/SignEditors.h"
+#include "editors/KMEditor.h"
 #include "editors/KolodEditors.h"
 #include "editors/SurfaceEditors.h"
 #include "editors/ZebraEditor.h"
@@ -41,6 +45,11 @@ void RegisterEditorModules() {
         RegisterContextModule<TCalcAreaEditorModule>();
         RegisterContextModule<TKolodEditorModule>();
         RegisterContextModule<TReshetEditorModule>();
+        RegisterContextModule<TLnDefectEditorModule>();
+        RegisterContextModule<TSqDefectEditorModule>();
+        RegisterContextModule<TKMEditorModule>();
+        RegisterContextModule<TSubLayerEditorModule>();
+        RegisterContextModule<TSvetoforEditorModule>();
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
         return true;

@@ -4,6 +4,7 @@
 #include "objects/AxisItem.h"
 #include "objects/BortItem.h"
 #include "objects/CalcAreaItem.h"
+#include "objects/DefectItem.h"
 #include "objects/DesignBlock.h"
 #include "objects/DesignFigure.h"
 #include "objects/DesignLine.h"
@@ -24,6 +25,8 @@
 #include "objects/RoadWay.h"
 #include "objects/RulerItem.h"
 #include "objects/StopItem.h"
+#include "objects/SubLayerItem.h"
+#include "objects/SvetoforItem.h"
 #include "objects/TramWayItem.h"
 #include "objects/TextLabelItem.h"
 #include "objects/Trotuar.h"
@@ -68,6 +71,9 @@ void RegisterObjects() {
         RegisterRazmetTextItem();
         RegisterRazmetZnakItem();
         RegisterCalcAreaItem();
+        RegisterDefectItems();
+        RegisterSvetoforItem();
+        RegisterSubLayerItem();
         return true;
     }();
     (void)done;

@@ -32,9 +32,10 @@ using sptest::MakeItem;
 using sptest::MakeItemOn;
 using sptest::SaveBytes;
 
-// The codes the test classes take (their real classes are not built here).
+// The codes the test classes take (their real classes are not built here). The defects are the plain
+// line and polygon classes, so their real classes serve.
 constexpr TItemTypeCode TestFigure = SlopeMeasureTypeCode, TestLine = LnDefectTypeCode,
-                        TestPoint = RadiusMeasureTypeCode, TestOriented = SvetoforTypeCode,
+                        TestPoint = RadiusMeasureTypeCode, TestOriented = PlanDefineTypeCode,
                         TestCalcArea = CalcAreaTypeCode, TestAxis = AxisTypeCode,
                         TestDefect = SqDefectTypeCode;
 
@@ -88,6 +89,11 @@ protected:
 template <class T> T *MakeAs(TStreetStructure &s, int code, std::initializer_list<TXYZ> points) {
     return dynamic_cast<T *>(MakeItem(s, code, points));
 }
+
+// The bytes are a seed of the fuzz target: fuzz/corpus/<target>/<name> holds exactly them, so the seeds
+// follow the records the tests pin. With STREETPLAN_WRITE_SEEDS set the file is written first (that is how
+// the seeds are made).
+void ExpectSeed(const std::string &target, const std::string &name, const std::vector<uint8_t> &bytes);
 
 inline std::string W(const char *utf8) {
     return Cp(utf8).Bytes();
