@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -64,21 +65,19 @@ TXYZ PointBetween(const TXYZ &a, const TXYZ &b, double t) {
             float(a.z + (double(b.z) - a.z) * t)};
 }
 
-// A decoded tile as a 32-bit picture for a texture. Pure white is the textures' colour key, so white
-// pixels of the photo become the nearest other white instead of holes.
-TBitmap TilePicture(const TFrameBitmap &frame) {
-    TBitmap picture(frame.Width, frame.Height, TPixelFormat::pf32bit);
-    for (int32_t y = 0; y < frame.Height; ++y) {
-        const uint8_t *src = frame.ScanLine(y);
-        uint8_t *dst = picture.ScanLine(y);
-        std::memcpy(dst, src, std::size_t(frame.Width) * 4);
-        for (int32_t x = 0; x < frame.Width; ++x) {
-            uint8_t *px = dst + 4 * x;
-            if (px[0] == 255 && px[1] == 255 && px[2] == 255)
-                px[0] = px[1] = px[2] = 254;
+// Pure white is the textures' colour key: white pixels of the photo become the nearest other white
+// instead of holes.
+void KeepWhiteOpaque(TBitmap &picture) {
+    for (int32_t y = 0; y < picture.Height(); ++y) {
+        uint8_t *row = picture.ScanLine(y);
+        // Without branches, so that the pass runs as vector code.
+        for (int32_t x = 0; x < picture.Width(); ++x) {
+            uint32_t px;
+            std::memcpy(&px, row + 4 * x, 4);
+            px -= uint32_t((px & 0xFFFFFFu) == 0xFFFFFFu) * 0x010101u;
+            std::memcpy(row + 4 * x, &px, 4);
         }
     }
-    return picture;
 }
 
 } // namespace
@@ -156,8 +155,7 @@ int64_t TSubLayerFile::TileCount() const {
     return n;
 }
 
-bool TSubLayerFile::ReadTile(int32_t level, int32_t column, TFrameBitmap &bitmap, int32_t row,
-                             std::string *error) {
+bool TSubLayerFile::DecodeTile(int32_t level, int32_t column, int32_t row, std::string *error) {
     const int i = LevelIndex(level);
     const TSubLayerLevel *l = i < 0 ? nullptr : &Levels_[std::size_t(i)];
     if (!l || column < 0 || row < 0 || column >= l->Columns || row >= l->Rows) {
@@ -170,17 +168,35 @@ bool TSubLayerFile::ReadTile(int32_t level, int32_t column, TFrameBitmap &bitmap
     try {
         Stream_->Seek(offset, TSeekOrigin::Begin);
         Coder_->UnPackImageFromStream(Buffer_.data(), Coder_->ImageSize(), *Stream_);
-        ++Decodes_;
-        TFrameBitmap decoded;
-        decoded.SetSize(TileSide, TileSide);
-        YuvToBitmap(decoded, Buffer_.data(), TileSide, TileSide);
-        bitmap = std::move(decoded);
     } catch (const std::exception &e) {
         if (error)
             *error = "tile at level " + std::to_string(level) + ", column " + std::to_string(column) +
                      ", row " + std::to_string(row) + ": " + e.what();
         return false;
     }
+    ++Decodes_;
+    return true;
+}
+
+bool TSubLayerFile::ReadTile(int32_t level, int32_t column, TFrameBitmap &bitmap, int32_t row,
+                             std::string *error) {
+    if (!DecodeTile(level, column, row, error))
+        return false;
+    bitmap.SetSize(TileSide, TileSide);
+    YuvToBitmap(bitmap, Buffer_.data(), TileSide, TileSide);
+    return true;
+}
+
+bool TSubLayerFile::ReadTilePicture(int32_t level, int32_t column, int32_t row, TBitmap &picture,
+                                    std::string *error) {
+    if (!DecodeTile(level, column, row, error))
+        return false;
+    if (picture.Width() != TileSide || picture.Height() != TileSide ||
+        picture.PixelFormat() != TPixelFormat::pf32bit)
+        picture = TBitmap(TileSide, TileSide, TPixelFormat::pf32bit);
+    // The bitmap's rows lie bottom-up in memory: its top row first, a step back per row.
+    YuvToBgrxSse2(Buffer_.data(), TileSide, TileSide, picture.ScanLine(0),
+                  picture.ScanLine(1) - picture.ScanLine(0));
     return true;
 }
 
@@ -231,6 +247,7 @@ void TSubLayerItem::ReopenFile() {
     File_.reset();
     Tiles_.clear();
     QuadCorners_.reset();
+    Spans_ = {};
     FileError_.clear();
     TStreetStructure *street = Street();
     TriedFor_ = street ? street->FileName() : std::string();
@@ -249,8 +266,12 @@ void TSubLayerItem::ReopenFile() {
         return;
     }
     Tiles_.reserve(std::size_t(File_->TileCount()));
-    for (const int32_t level : TSubLayerFile::Levels) {
+    for (std::size_t i = 0; i < TSubLayerFile::Levels.size(); ++i) {
+        const int32_t level = TSubLayerFile::Levels[i];
         const TSubLayerLevel &l = *File_->LevelOf(level);
+        Spans_[i].First = Tiles_.size();
+        Spans_[i].Columns = l.Columns;
+        Spans_[i].Rows = l.Rows;
         for (int32_t r = 0; r < l.Rows; ++r)
             for (int32_t c = 0; c < l.Columns; ++c) {
                 TTexShell &t = Tiles_.emplace_back();
@@ -298,44 +319,46 @@ void TSubLayerItem::BuildTileGeometry(TTexShell &tile, const std::array<TXYZ, 4>
     const TDxVertex q0{p0.x, p0.y, p0.z, white, 0, 0}, q1{p1.x, p1.y, p1.z, white, 0, 1},
         q2{p2.x, p2.y, p2.z, white, 1, 1}, q3{p3.x, p3.y, p3.z, white, 1, 0};
     tile.Vertices = {q0, q1, q2, q3, q0, q2};
+    tile.Centre = {float((double(p0.x) + p1.x + p2.x + p3.x) / 4),
+                   float((double(p0.y) + p1.y + p2.y + p3.y) / 4), 0};
+    tile.Reach = 0;
+    for (const TXYZ &p : {p0, p1, p2, p3})
+        tile.Reach = std::max(tile.Reach, PlanDistance(tile.Centre, p));
+    tile.Size = VectorDistance(p0, p1);
     tile.GeometryValid = true;
 }
 
 void TSubLayerItem::LoadTile(TTexShell &tile) {
-    TFrameBitmap frame;
+    TBitmap picture;
     std::string error;
-    if (!File_->ReadTile(tile.Level, tile.Column, frame, tile.Row, &error)) {
+    if (!File_->ReadTilePicture(tile.Level, tile.Column, tile.Row, picture, &error)) {
         tile.Failed = true;
         ReportDrawProblemOnce("sublayer:" + File_->FileName(), "Подложка " + File_->FileName() + ": " +
                                                                    error + " (такие плитки не показываются)");
         return;
     }
+    KeepWhiteOpaque(picture);
     tile.Texture = std::make_unique<TTextureSurface>();
-    tile.Texture->Assign(TilePicture(frame));
+    tile.Texture->Assign(std::move(picture));
     tile.Texture->MinFilter = tile.Texture->MagFilter = 1;
     tile.Texture->AddressU = tile.Texture->AddressV = 1;
 }
 
 void TSubLayerItem::DrawTile(TTexShell &tile, TdxRenderer &renderer, const TDxDrawParams &params,
                              double pixelSize) {
-    const std::array<TDxVertex, 6> &q = tile.Vertices;
-    TXYZ centre{0, 0, 0};
-    double cx = 0, cy = 0;
-    for (int i = 0; i < 4; ++i) {
-        cx += q[std::size_t(i)].x;
-        cy += q[std::size_t(i)].y;
-    }
-    centre = {float(cx / 4), float(cy / 4), 0};
     TTileView view;
-    view.Distance = PlanDistance(centre, params.ViewCenter);
-    for (int i = 0; i < 4; ++i)
-        view.Reach =
-            std::max(view.Reach, PlanDistance(centre, {q[std::size_t(i)].x, q[std::size_t(i)].y, 0}));
-    view.Size = VectorDistance({q[0].x, q[0].y, q[0].z}, {q[1].x, q[1].y, q[1].z});
+    view.Reach = tile.Reach;
+    view.Size = tile.Size;
     view.Level = tile.Level;
     view.ViewRadius = params.ViewRadius;
     view.PixelSize = pixelSize;
-    if (!TileWanted(view)) {
+    // Most tiles of a view are of a size not shown: their distance is not worth computing.
+    bool wanted = TileWanted(view);
+    if (wanted) {
+        view.Distance = PlanDistance(tile.Centre, params.ViewCenter);
+        wanted = TileWanted(view);
+    }
+    if (!wanted) {
         tile.Texture.reset();
         return;
     }
@@ -344,8 +367,43 @@ void TSubLayerItem::DrawTile(TTexShell &tile, TdxRenderer &renderer, const TDxDr
     if (!tile.Texture)
         return;
     renderer.SetTexture(tile.Texture.get());
-    renderer.DrawTriangleListV(q);
+    renderer.DrawTriangleListV(tile.Vertices);
     renderer.SetTexture(nullptr);
+}
+
+void TSubLayerItem::BuildQuads(const std::array<TXYZ, 4> &corners) {
+    constexpr int32_t BlockSide = 8;
+    for (TLevelSpan &span : Spans_) {
+        span.MinSize = std::numeric_limits<double>::infinity();
+        span.MaxSize = 0;
+        span.Blocks.clear();
+        for (int32_t r0 = 0; r0 < span.Rows; r0 += BlockSide)
+            for (int32_t c0 = 0; c0 < span.Columns; c0 += BlockSide) {
+                TTileBlock block{r0, std::min(r0 + BlockSide, span.Rows), c0,
+                                 std::min(c0 + BlockSide, span.Columns)};
+                double x = 0, y = 0;
+                int n = 0;
+                for (int32_t r = block.Row0; r < block.Row1; ++r)
+                    for (int32_t c = block.Column0; c < block.Column1; ++c) {
+                        TTexShell &t =
+                            Tiles_[span.First + std::size_t(r) * std::size_t(span.Columns) + std::size_t(c)];
+                        BuildTileGeometry(t, corners);
+                        span.MinSize = std::min(span.MinSize, t.Size);
+                        span.MaxSize = std::max(span.MaxSize, t.Size);
+                        x += t.Centre.x;
+                        y += t.Centre.y;
+                        ++n;
+                    }
+                block.Centre = {float(x / n), float(y / n), 0};
+                for (int32_t r = block.Row0; r < block.Row1; ++r)
+                    for (int32_t c = block.Column0; c < block.Column1; ++c) {
+                        const TTexShell &t =
+                            Tiles_[span.First + std::size_t(r) * std::size_t(span.Columns) + std::size_t(c)];
+                        block.Reach = std::max(block.Reach, PlanDistance(block.Centre, t.Centre) + t.Reach);
+                    }
+                span.Blocks.push_back(block);
+            }
+    }
 }
 
 void TSubLayerItem::Draw(const TDxDrawParams &params, uint32_t) {
@@ -363,16 +421,40 @@ void TSubLayerItem::Draw(const TDxDrawParams &params, uint32_t) {
         ReopenFile();
     if (!File_)
         return;
+    // The quads follow the corners: built again, all at once, when a corner moved.
     if (!QuadCorners_ || *QuadCorners_ != v) {
-        for (TTexShell &t : Tiles_)
-            t.GeometryValid = false;
+        BuildQuads(v);
         QuadCorners_ = v;
     }
     const double pixelSize = r.PixelSize();
-    for (TTexShell &t : Tiles_) {
-        if (!t.GeometryValid)
-            BuildTileGeometry(t, v);
-        DrawTile(t, r, params, pixelSize);
+    ++Frame_;
+    for (std::size_t l = 0; l < Spans_.size(); ++l) {
+        TLevelSpan &span = Spans_[l];
+        std::vector<std::size_t> held;
+        // A level none of whose tiles is of a size shown holds nothing; otherwise its tiles within reach of
+        // the view circle are walked.
+        const bool tooSmall = span.MaxSize <= pixelSize * LowPixels;
+        const bool tooLarge = TSubLayerFile::Levels[l] != 1 && span.MinSize >= pixelSize * HighPixels;
+        if (!tooSmall && !tooLarge)
+            for (const TTileBlock &block : span.Blocks) {
+                if (!(PlanDistance(block.Centre, params.ViewCenter) - block.Reach < params.ViewRadius))
+                    continue;
+                for (int32_t row = block.Row0; row < block.Row1; ++row)
+                    for (int32_t c = block.Column0; c < block.Column1; ++c) {
+                        const std::size_t i =
+                            span.First + std::size_t(row) * std::size_t(span.Columns) + std::size_t(c);
+                        TTexShell &t = Tiles_[i];
+                        t.Seen = Frame_;
+                        DrawTile(t, r, params, pixelSize);
+                        if (t.Texture)
+                            held.push_back(i);
+                    }
+            }
+        // What the view did not walk is out of it.
+        for (const std::size_t i : span.Held)
+            if (Tiles_[i].Seen != Frame_)
+                Tiles_[i].Texture.reset();
+        span.Held = std::move(held);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class TBitmap;
 class TOrsekPegCoder;
 class TTextureSurface;
 class TdxRenderer;
@@ -66,11 +67,16 @@ public:
     // left as it was.
     bool ReadTile(int32_t level, int32_t column, TFrameBitmap &bitmap, int32_t row,
                   std::string *error = nullptr);
+    // The same straight into a 32-bit bitmap of the tile's size (a texture's picture, without a copy).
+    bool ReadTilePicture(int32_t level, int32_t column, int32_t row, TBitmap &picture,
+                         std::string *error = nullptr);
     // Tiles decoded so far.
     int64_t Decodes() const { return Decodes_; }
 
 private:
     void ReadHeader();
+    // Decodes the tile into the YUV buffer; False with the reason.
+    bool DecodeTile(int32_t level, int32_t column, int32_t row, std::string *error);
 
     std::string FileName_;
     std::unique_ptr<TStream> Stream_;
@@ -108,7 +114,13 @@ struct TTexShell {
     std::unique_ptr<TTextureSurface> Texture;
     // Two triangles: 0-1-2 and 3-0-2 (vertex 0 the tile's top-left, texture v 0 its top row).
     std::array<TDxVertex, 6> Vertices{};
+    // Made with the vertices: the mean of the corners, the distance from it to the farthest corner and
+    // the tile's height (corners 0 to 1), all on the plan.
+    TXYZ Centre{};
+    double Reach = 0, Size = 0;
     bool GeometryValid = false;
+    // The last view that walked the tile.
+    uint64_t Seen = 0;
     // The tile did not read: it draws nothing and is not read again.
     bool Failed = false;
 
@@ -153,6 +165,7 @@ public:
 
 private:
     void DrawTile(TTexShell &tile, TdxRenderer &renderer, const TDxDrawParams &params, double pixelSize);
+    void BuildQuads(const std::array<TXYZ, 4> &corners);
     void BuildTileGeometry(TTexShell &tile, const std::array<TXYZ, 4> &corners) const;
     void LoadTile(TTexShell &tile);
 
@@ -164,6 +177,25 @@ private:
     std::string TriedFor_;
     // The corners the tile quads were built from.
     std::optional<std::array<TXYZ, 4>> QuadCorners_;
+    // The tiles of each level (in Levels order): where they lie in Tiles_, the least and greatest tile
+    // height on the plan, the level's tiles in blocks of 8 x 8 with the circle about each, and the tiles
+    // holding a picture. A view walks only the blocks reaching into its circle, and the tiles held, of the
+    // levels that can show or still hold something.
+    struct TTileBlock {
+        int32_t Row0 = 0, Row1 = 0, Column0 = 0, Column1 = 0;
+        TXYZ Centre{};
+        double Reach = 0;
+    };
+    struct TLevelSpan {
+        std::size_t First = 0;
+        int32_t Columns = 0, Rows = 0;
+        double MinSize = 0, MaxSize = 0;
+        std::vector<TTileBlock> Blocks;
+        std::vector<std::size_t> Held;
+    };
+    std::array<TLevelSpan, 4> Spans_{};
+    // Counts the views: a tile walked in a view carries its number.
+    uint64_t Frame_ = 0;
 };
 
 // Where the stored name of a raster leads, for a street file (its folder; empty for a street without

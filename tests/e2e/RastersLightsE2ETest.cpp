@@ -142,7 +142,7 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
     ASSERT_TRUE(ShowAround(form, 130, 56, 100));
     items->SelectItem(layer);
     form.RefreshAll();
-    ASSERT_TRUE(WaitUntil([&] { return LiveModule<TSubLayerEditorModule>() != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return !InfoValue(form, QStringLiteral("Файл")).isEmpty(); }));
     EXPECT_EQ(InfoValue(form, QStringLiteral("Файл")), QStringLiteral("D:\\Съёмка\\Green.ZSub"));
     EXPECT_EQ(InfoValue(form, QStringLiteral("Ширина,точек")), QStringLiteral("2048"));
     EXPECT_EQ(InfoValue(form, QStringLiteral("Высота,точек")), QStringLiteral("1024"));
@@ -168,12 +168,13 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
     ASSERT_TRUE(ShowAround(form, 112, 66, 12));
     items->SelectItem(support);
     form.RefreshAll();
-    ASSERT_TRUE(WaitUntil([&] { return LiveModule<TSvetoforEditorModule>() != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return InfoCell(form, QStringLiteral("тип опоры")) != nullptr; }));
     prompts_.Select(0);
     ASSERT_TRUE(ClickInfoLine(form, QStringLiteral("тип опоры")));
     EXPECT_EQ(support->SupportName(), Cp("Консоль"));
     ASSERT_TRUE(WaitUntil([&] { return !form.NeedRedraw(); }));
-    EXPECT_EQ(PlanColour(form, {110, 66, 0}), 0x3C3C3Cu) << "the pole under the anchor";
+    EXPECT_EQ(PlanColour(form, {110, 66, 0}), 0xFF0000u) << "the anchor pixel on the point";
+    EXPECT_EQ(PlanColour(form, {109.85f, 66, 0}), 0x3C3C3Cu) << "the pole about it";
     EXPECT_EQ(PlanColour(form, {111.5f, 66, 0}), 0x5A5A5Au) << "its arm along +x";
 
     // SubAdd and a click: a light there, selected; "Т.1" shows it.
@@ -187,20 +188,22 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
     const TXYZ lamp = support->GetLight(0)->GetWorldPosition();
     EXPECT_NEAR(lamp.x, 114, 0.1);
     prompts_.Select(1);
+    ASSERT_TRUE(WaitUntil([&] { return InfoCell(form, QStringLiteral("Вид светофора")) != nullptr; }));
     ASSERT_TRUE(ClickInfoLine(form, QStringLiteral("Вид светофора")));
     EXPECT_EQ(support->GetLight(0)->Name(), Cp("Т.1"));
     form.RefreshAll();
     ASSERT_TRUE(WaitUntil([&] { return !form.NeedRedraw(); }));
-    // Its body is dark grey just beyond the anchor (the picture's foot stands on the point).
-    const auto headPixels = [&](float dx, float dy) {
+    // Its body is dark grey beside the lamps: sampled along a line 0.3 m to the picture's left of its
+    // middle, from the anchor towards the picture's top.
+    const auto headPixels = [&](bool turned) {
         TPlanPicture p(form);
         int n = 0;
         for (float t = 0.3f; t <= 1.6f; t += 0.1f)
-            n += p.At(lamp.x + dx * t, lamp.y + dy * t) == 0x282828u;
+            n += (turned ? p.At(lamp.x + t, lamp.y - 0.3f) : p.At(lamp.x - 0.3f, lamp.y - t)) == 0x282828u;
         return n;
     };
-    EXPECT_GT(headPixels(0, -1), 4) << "unturned, the head lies towards -y";
-    EXPECT_EQ(headPixels(1, 0), 0);
+    EXPECT_GT(headPixels(false), 10) << "unturned, the head lies towards -y";
+    EXPECT_EQ(headPixels(true), 0);
     // SubRot: a drag due east turns the head east.
     TFloatingAction::UpdateAll();
     m->SubRot->Click();
@@ -214,8 +217,8 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
     EXPECT_NEAR(support->GetLight(0)->Rotation(), std::acos(-1.0) / 2, 0.05);
     form.RefreshAll();
     ASSERT_TRUE(WaitUntil([&] { return !form.NeedRedraw(); }));
-    EXPECT_GT(headPixels(1, 0), 4) << "turned, towards +x";
-    EXPECT_EQ(headPixels(0, -1), 0);
+    EXPECT_GT(headPixels(true), 10) << "turned, towards +x";
+    EXPECT_EQ(headPixels(false), 0);
     EXPECT_TRUE(form.grab().save(BuildFile("e2e-rasters-lights.png")));
     // SubDel.
     TFloatingAction::UpdateAll();
@@ -235,9 +238,8 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
     LiveModule<TLnDefectEditorModule>()->FloatingAction1->Click();
     EXPECT_EQ(along->Comment2(), Cp("продольная"));
     EXPECT_EQ(across->Comment2(), Cp("поперечная"));
+    items->ClearSelection();
     items->SelectItem(along);
-    items->ToggleItem(across);
-    items->ToggleItem(across);
     form.RefreshAll();
     ASSERT_TRUE(WaitUntil([&] {
         return InfoValue(form, QStringLiteral("Примечание2")) == QStringLiteral("продольная");

@@ -105,9 +105,11 @@ TEST_F(RastersLightsGL, ALopsidedRasterOnASkewedQuadHasItsTopLeftAtV1) {
     EXPECT_TRUE(blue(At(10.5, 8.5))) << "near V2";
     EXPECT_TRUE(blue(At(9, 1.5))) << "near V3";
     EXPECT_TRUE(blue(At(1.5, 1.5))) << "near V0";
+    EXPECT_TRUE(red(At(5, 5.5))) << std::hex << At(5, 5.5) << " the red quarter reaches the middle";
+    EXPECT_TRUE(blue(At(6, 4.5))) << std::hex << At(6, 4.5) << " below the middle";
     // The lean: at the top the raster starts 2 m right of where it starts at the bottom.
     EXPECT_EQ(At(1, 9), Background);
-    EXPECT_EQ(At(11, 1), Background);
+    EXPECT_EQ(At(10.9, 1), Background);
 }
 
 TEST_F(RastersLightsGL, AFineCheckerShowsAtTheFinestLevelAndItsMeanAtTheNext) {
@@ -168,19 +170,24 @@ TEST_F(RastersLightsGL, SupportAndLightAtTheirAnchorsTurnedWithThePointer) {
     sptest::DataFilesAt data(Dir.Path());
     FreeLightLibraries();
     TakeSignLibraryNotices();
+    // Colours as drawn with the texture's linear magnification: mostly the texel's own.
+    const auto red = [](uint32_t c) { return Red(c) > 150 && Green(c) < 60 && Blue(c) < 60; };
+    const auto green = [](uint32_t c) { return Green(c) > 150 && Red(c) < 60 && Blue(c) < 60; };
+    const auto blue = [](uint32_t c) { return Blue(c) > 150 && Red(c) < 60 && Green(c) < 60; };
     {
         TStreetStructure s;
         auto *support = dynamic_cast<TSvetoforItem *>(s.Lists(SvetoforTypeCode).AddNew());
         support->Points.InsertNewPoint(0, {0, 0, 0});
         support->SetSupportName(Cp("Стойка"));
-        // 100 pixels a metre: a picture pixel is 5 screen pixels.
+        // 100 pixels a metre: a picture pixel (0.05 m) is 5 screen pixels.
         Draw(s, 100);
-        // Picture x runs along +x, its rows down the plan's -y: the top row lies 5 pixels (0.25 m) below.
-        EXPECT_EQ(At(-0.1, 0), 0x00C800u) << "left of the anchor";
-        EXPECT_EQ(At(0.3, 0), 0x0000C8u) << "right of the anchor";
+        // Picture x runs along +x and its rows along +y from the anchor's row: the top row lies 0.25 m below.
+        EXPECT_TRUE(green(At(-0.1, 0))) << std::hex << At(-0.1, 0) << " left of the anchor";
+        EXPECT_TRUE(blue(At(0.3, 0))) << std::hex << At(0.3, 0) << " right of the anchor";
         EXPECT_EQ(At(0.6, 0), Background) << "white is transparent";
-        EXPECT_EQ(At(0.3, -0.24), 0xC80000u) << "the top row";
-        EXPECT_EQ(At(0.3, 0.24), 0x0000C8u) << "the bottom row";
+        EXPECT_TRUE(red(At(0.3, -0.25))) << std::hex << At(0.3, -0.25) << " the top row";
+        EXPECT_TRUE(blue(At(0.3, 0.2))) << std::hex << At(0.3, 0.2) << " the bottom row";
+        EXPECT_EQ(At(0.3, 0.3), Background) << "nothing beyond the picture";
         EXPECT_EQ(At(-0.3, 0), Background) << "nothing beyond the picture";
 
         // A light 1 m up, turned a quarter counter-clockwise as a pointer due east turns it (atan2(1, 0)):
@@ -190,12 +197,14 @@ TEST_F(RastersLightsGL, SupportAndLightAtTheirAnchorsTurnedWithThePointer) {
         light->SetName(Cp("Т.1"));
         light->SetOffset({0, 1, 0});
         light->SetRotation(float(std::atan2(1.0, -0.0)));
-        Draw(s, 100);
-        EXPECT_EQ(At(0, 0.9), 0x00C800u) << "left of the anchor: below it";
-        EXPECT_EQ(At(0, 1.3), 0x0000C8u) << "right of the anchor: above it";
+        Draw(s, 100, {0, 1, 0});
+        EXPECT_TRUE(green(At(0, 0.9))) << std::hex << At(0, 0.9) << " left of the anchor: below it";
+        EXPECT_TRUE(blue(At(0, 1.3))) << std::hex << At(0, 1.3) << " right of the anchor: above it";
         EXPECT_EQ(At(0, 1.6), Background) << "its white";
-        EXPECT_EQ(At(0.24, 1.3), 0xC80000u) << "its top row: east";
-        EXPECT_EQ(At(-0.3, 0), Background) << "no support picture for an unknown name";
+        EXPECT_TRUE(red(At(0.25, 1.3))) << std::hex << At(0.25, 1.3) << " its top row: east";
+        EXPECT_EQ(At(-0.3, 1.3), Background) << "nothing west of it";
+        EXPECT_EQ(At(-0.1, 0.05), Background) << "no support picture for an unknown name";
+        EXPECT_EQ(At(0, 0.5), 0x050505u) << "the leader line";
     }
     FreeLightLibraries();
 }

@@ -3,9 +3,12 @@
 #include "engine/Streams.h"
 #include "tools/codec-fixture/CodecFixture.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace makesublayer {
 
@@ -28,22 +31,29 @@ std::vector<uint8_t> EncodeBgrx(const std::vector<uint8_t> &bgrx) {
     return codecfixture::EncodeFrame(yuv.data(), Side, Side, Quality);
 }
 
-// The tile of level k at column c, row r from the picture: each pixel the mean of its k x k pixels.
-std::vector<uint8_t> TileFromPicture(const TPixelFn &pixel, int32_t k, int32_t c, int32_t r) {
+// The tile at column c, row r of a level whose tiles each cover sx by sy level-1 tiles (the level's grid
+// spreads over the whole raster, as the reader lays it): each pixel the mean of the level-1 pixels it
+// covers.
+std::vector<uint8_t> TileFromPicture(const TPixelFn &pixel, double sx, double sy, int32_t c, int32_t r) {
     std::vector<uint8_t> bgrx(std::size_t(Side) * Side * 4);
     for (int j = 0; j < Side; ++j)
         for (int i = 0; i < Side; ++i) {
-            uint32_t sum[3] = {0, 0, 0};
-            for (int b = 0; b < k; ++b)
-                for (int a = 0; a < k; ++a) {
-                    const uint32_t p =
-                        pixel((int64_t(c) * Side + i) * k + a, (int64_t(r) * Side + j) * k + b);
+            const auto span = [](double from, double scale) {
+                const int64_t a = int64_t(std::floor(from * scale + 1e-9));
+                return std::pair{a, std::max(a + 1, int64_t(std::ceil((from + 1) * scale - 1e-9)))};
+            };
+            const auto [x0, x1] = span(double(c) * Side + i, sx);
+            const auto [y0, y1] = span(double(r) * Side + j, sy);
+            uint32_t sum[3] = {0, 0, 0}, n = 0;
+            for (int64_t y = y0; y < y1; ++y)
+                for (int64_t x = x0; x < x1; ++x) {
+                    const uint32_t p = pixel(x, y);
                     sum[0] += p & 0xFF;
                     sum[1] += (p >> 8) & 0xFF;
                     sum[2] += (p >> 16) & 0xFF;
+                    ++n;
                 }
             uint8_t *px = bgrx.data() + (std::size_t(j) * Side + i) * 4;
-            const uint32_t n = uint32_t(k) * uint32_t(k);
             for (int ch = 0; ch < 3; ++ch)
                 px[ch] = uint8_t((sum[ch] + n / 2) / n);
             px[3] = 0;
@@ -91,7 +101,8 @@ std::vector<uint8_t> MakeSubLayer(const TSubLayerSpec &spec) {
                     at = shared[n];
                 } else {
                     at = int64_t(out.size());
-                    const std::vector<uint8_t> tile = EncodeBgrx(TileFromPicture(spec.Pixel, k, c, r));
+                    const std::vector<uint8_t> tile = EncodeBgrx(TileFromPicture(
+                        spec.Pixel, double(spec.Columns) / columns[i], double(spec.Rows) / rows[i], c, r));
                     out.insert(out.end(), tile.begin(), tile.end());
                 }
                 Put64(out, table + (std::size_t(r) * std::size_t(columns[i]) + std::size_t(c)) * 8, at);

@@ -1,8 +1,10 @@
 #pragma once
 // Writes raster sub-layer files: a 96-byte header of four level entries (levels 1, 2, 4, 8: table offset,
 // table size, columns, rows), the four tile tables, then the tiles, each a 256 x 256 picture packed by the
-// codec's fixture encoder at quality 2. A level-k tile covers k x k level-1 tiles, its pixels the means of
-// k x k level-1 pixels.
+// codec's fixture encoder at quality 2. Each level's grid of ceil(columns / k) x ceil(rows / k) tiles spreads
+// over the whole raster, as the reader lays the levels on the same corners: a level-k tile covers k x k
+// level-1 tiles when the raster divides evenly, and its pixels are the means of the level-1 pixels they
+// cover.
 #include <cstdint>
 #include <functional>
 #include <string>
