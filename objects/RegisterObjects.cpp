@@ -1,6 +1,7 @@
 #include "objects/RegisterObjects.h"
 
 #include "objects/ArcCoordsItem.h"
+#include "objects/ArrowRazmetItem.h"
 #include "objects/AxisItem.h"
 #include "objects/BortItem.h"
 #include "objects/CalcAreaItem.h"
@@ -11,14 +12,17 @@
 #include "objects/Gazon.h"
 #include "objects/House.h"
 #include "objects/KMSignItem.h"
-#include "objects/KolodItem.h"
 #include "objects/Kern.h"
+#include "objects/KolodItem.h"
 #include "objects/LineRazmetItem.h"
+#include "objects/MeasureItems.h"
 #include "objects/Oboch.h"
 #include "objects/OstrovokItem.h"
 #include "objects/PictureItem.h"
 #include "objects/RazdPol.h"
 #include "objects/RazmerItem.h"
+#include "objects/RazmetLabelPlaceItem.h"
+#include "objects/RazmetStopItem.h"
 #include "objects/RazmetText.h"
 #include "objects/RoadSignItem.h"
 #include "objects/RoadWallItem.h"
@@ -27,14 +31,11 @@
 #include "objects/StopItem.h"
 #include "objects/SubLayerItem.h"
 #include "objects/SvetoforItem.h"
-#include "objects/TramWayItem.h"
 #include "objects/TextLabelItem.h"
+#include "objects/TramWayItem.h"
 #include "objects/Trotuar.h"
 #include "objects/ZebraItem.h"
 #include "objects/ZnakItem.h"
-#include "objects/ArrowRazmetItem.h"
-#include "objects/RazmetLabelPlaceItem.h"
-#include "objects/RazmetStopItem.h"
 
 void RegisterObjects() {
     static const bool done = [] {
@@ -74,6 +75,7 @@ void RegisterObjects() {
         RegisterDefectItems();
         RegisterSvetoforItem();
         RegisterSubLayerItem();
+        RegisterMeasureItems();
         return true;
     }();
     (void)done;

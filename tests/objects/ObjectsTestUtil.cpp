@@ -21,11 +21,6 @@ void RegisterClasses() {
     static const bool done = [] {
         RegisterObjects();
         RegisterAt<TTestPolygon<TestFigure>>(TestFigure);
-        RegisterAt<TTestPolygon<TestCalcArea>>(TestCalcArea);
-        RegisterAt<TTestPolygon<TestDefect>>(TestDefect);
-        RegisterAt<TTestLine>(TestLine);
-        RegisterAt<TTestPoint>(TestPoint);
-        RegisterAt<TTestOriented>(TestOriented);
         return true;
     }();
     (void)done;

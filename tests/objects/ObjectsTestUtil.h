@@ -5,12 +5,13 @@
 #include "engine/StreetError.h"
 #include "model/AbstractItem.h"
 #include "model/GuideAxisInfo.h"
-#include "objects/AxisItem.h"
 #include "model/ItemTypeCodes.h"
+#include "model/ItemTypes.h"
 #include "model/LineItem.h"
 #include "model/PointItem.h"
 #include "model/PolygonItem.h"
 #include "model/StreetStructure.h"
+#include "objects/AxisItem.h"
 #include "objects/OrientPointItem.h"
 #include "support/StreetBuild.h"
 
@@ -32,12 +33,17 @@ using sptest::MakeItem;
 using sptest::MakeItemOn;
 using sptest::SaveBytes;
 
-// The codes the test classes take (their real classes are not built here). The defects are the plain
-// line and polygon classes, so their real classes serve.
-constexpr TItemTypeCode TestFigure = SlopeMeasureTypeCode, TestLine = LnDefectTypeCode,
-                        TestPoint = RadiusMeasureTypeCode, TestOriented = PlanDefineTypeCode,
-                        TestCalcArea = CalcAreaTypeCode, TestAxis = AxisTypeCode,
-                        TestDefect = SqDefectTypeCode;
+// The codes the test classes take. Every item type has its real class by now; the plain figure takes the
+// one code whose class (plan sheets) lives above these tests, and the other shapes are served by real
+// classes without drawing or record fields that matter here: kilometre signs as plain points, pictures as
+// oriented points, houses as a polygon type coded below the figure's, the linear defect as a line.
+constexpr TItemTypeCode TestFigure = PlanDefineTypeCode, TestLine = LnDefectTypeCode,
+                        TestPoint = KMSignTypeCode, TestOriented = PictureTypeCode,
+                        TestCalcArea = CalcAreaTypeCode, TestAxis = AxisTypeCode, TestDefect = HouseTypeCode;
+
+// The record idents of the test classes' codes.
+inline const std::string FigureIdent = ItemTypeIdent(TestFigure).Bytes();
+inline const std::string PointIdent = ItemTypeIdent(TestPoint).Bytes();
 
 template <int Code> class TTestPolygon : public TPolygonItem {
 public:
@@ -45,21 +51,6 @@ public:
         InitPolygonBatches(s, Code, MakeD3DColor(128, 128, 128, 255), MakeD3DColor(1, 1, 1, 255));
     }
     int GetTypeCode() const override { return Code; }
-};
-
-class TTestLine : public TLineItem {
-public:
-    int GetTypeCode() const override { return TestLine; }
-};
-
-class TTestPoint : public TPointItem {
-public:
-    int GetTypeCode() const override { return TestPoint; }
-};
-
-class TTestOriented : public TOrientPointItem {
-public:
-    int GetTypeCode() const override { return TestOriented; }
 };
 
 // Guide axes are the real class.
