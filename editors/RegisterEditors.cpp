@@ -5,6 +5,7 @@
 #include "editors/EditorKit.h"
 #include "editors/ItemEditor.h"
 #include "editors/LineEditors.h"
+#include "editors/MeasureEditors.h"
 #include "editors/StopEditor.h"
 #include "editors/SubLayerEditor.h"
 #include "editors/SvetoforEditor.h"
@@ -50,6 +51,8 @@ void RegisterEditorModules() {
         RegisterContextModule<TKMEditorModule>();
         RegisterContextModule<TSubLayerEditorModule>();
         RegisterContextModule<TSvetoforEditorModule>();
+        RegisterContextModule<TRadiusMeasureEditorModule>();
+        RegisterContextModule<TSlopeEditorModule>();
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
         return true;

@@ -3,9 +3,11 @@
 // shows under the road; zoomed in, its finer tiles show; its file and size lines; another raster shows, a
 // broken one is told and leaves the outline. The support takes "Консоль" and shows it; SubAdd and a click
 // give a light, "Т.1" shows it, SubRot turns it, SubDel takes it away. The linear defects are sorted and
-// tabled per 100 m; the kilometre sign takes 12; F2 saves what reads back the same.
+// tabled per 100 m; the radius measure's curve table opens; the kilometre sign takes 12; F2 saves what reads
+// back the same.
 #include "e2e/E2ESupport.h"
 #include "editors/DefectEditors.h"
+#include "editors/MeasureEditors.h"
 #include "editors/SubLayerEditor.h"
 #include "editors/SvetoforEditor.h"
 #include "engine/Cp1251Qt.h"
@@ -78,6 +80,7 @@ protected:
         MakeItem(street, LnDefectTypeCode, {{120, 55, 0}, {140, 55.5f, 0}});
         MakeItem(street, LnDefectTypeCode, {{145, 51, 0}, {145.3f, 60, 0}});
         MakeItem(street, SqDefectTypeCode, {{150, 56, 0}, {153, 56, 0}, {153, 58, 0}, {150, 58, 0}});
+        MakeItem(street, RadiusMeasureTypeCode, {{120, 64, 0}, {130, 70, 0}, {140, 64, 0}});
         street.SaveToFile(street_);
     }
 
@@ -119,7 +122,7 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
 
     // The raster under the road: green beside it, the road's grey fill on it.
     ASSERT_TRUE(ShowAround(form, 130, 56, 100));
-    EXPECT_TRUE(Greenish(PlanColour(form, {130, 70, 0}))) << std::hex << PlanColour(form, {130, 70, 0});
+    EXPECT_TRUE(Greenish(PlanColour(form, {165, 72, 0}))) << std::hex << PlanColour(form, {165, 72, 0});
     EXPECT_EQ(PlanColour(form, {115, 53, 0}), 0xEBEBEBu);
     // At 100 m across the view a level-1 tile is too small to show: the checker is seen as its mean.
     const int coarse = GreenSpread(form, 125, 42);
@@ -149,7 +152,7 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
     prompts_.Files({QString::fromStdString(dir_.File("Red.ZSub"))});
     ASSERT_TRUE(ClickInfoLine(form, QStringLiteral("Файл")));
     ASSERT_TRUE(WaitUntil([&] { return !form.NeedRedraw(); }));
-    const uint32_t reddish = PlanColour(form, {130, 70, 0});
+    const uint32_t reddish = PlanColour(form, {165, 72, 0});
     EXPECT_TRUE(R(reddish) > G(reddish) + 60) << std::hex << reddish;
     prompts_.Files({QString::fromStdString(dir_.File("Broken.ZSub"))});
     ASSERT_TRUE(ClickInfoLine(form, QStringLiteral("Файл")));
@@ -157,7 +160,7 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
     EXPECT_TRUE(prompts_.Messages()[0].contains(QStringLiteral("Broken.ZSub")));
     form.RefreshAll();
     ASSERT_TRUE(WaitUntil([&] { return !form.NeedRedraw(); }));
-    EXPECT_EQ(PlanColour(form, {130, 70, 0}), 0xFFFFFFu) << "no raster";
+    EXPECT_EQ(PlanColour(form, {165, 72, 0}), 0xFFFFFFu) << "no raster";
     TPlanPicture outline(form);
     EXPECT_TRUE(outline.Near(90, 60, 0x000000u, 2)) << "the outline stays";
     EXPECT_EQ(InfoValue(form, QStringLiteral("Ширина,точек")), QString());
@@ -259,6 +262,21 @@ TEST_F(RastersLightsE2E, RasterLightsDefectsAndKilometresEditedAndSaved) {
     QApplication::processEvents();
     EXPECT_TRUE(bins->grab().save(BuildFile("e2e-defects-tables.png")));
     delete bins;
+
+    // The radius measure: its radius, and "Вывести таблицу" opens the curve table.
+    items->SelectItem(street.Lists(RadiusMeasureTypeCode).Items(0));
+    form.RefreshAll();
+    ASSERT_TRUE(WaitUntil([&] { return !InfoValue(form, QStringLiteral("Радиус")).isEmpty(); }));
+    EXPECT_EQ(InfoValue(form, QStringLiteral("Радиус")), QStringLiteral(" 11"))
+        << "the circle through the three";
+    TFloatingAction::UpdateAll();
+    LiveModule<TRadiusMeasureEditorModule>()->RadiusReport->Click();
+    ASSERT_FALSE(TStreetTableForm::All().empty());
+    TStreetTableForm *curves = TStreetTableForm::All().back();
+    EXPECT_EQ(curves->windowTitle(), QStringLiteral("Таблица кривых в плане"));
+    ASSERT_EQ(curves->Table().RowCount(), 1);
+    EXPECT_EQ(curves->Table().RowFields(0)[1], Cp("   20")) << "20 m along the main axis";
+    delete curves;
 
     // The kilometre sign takes 12.
     items->SelectItem(street.Lists(KMSignTypeCode).Items(0));
