@@ -65,21 +65,6 @@ TXYZ PointBetween(const TXYZ &a, const TXYZ &b, double t) {
             float(a.z + (double(b.z) - a.z) * t)};
 }
 
-// Pure white is the textures' colour key: white pixels of the photo become the nearest other white
-// instead of holes.
-void KeepWhiteOpaque(TBitmap &picture) {
-    for (int32_t y = 0; y < picture.Height(); ++y) {
-        uint8_t *row = picture.ScanLine(y);
-        // Without branches, so that the pass runs as vector code.
-        for (int32_t x = 0; x < picture.Width(); ++x) {
-            uint32_t px;
-            std::memcpy(&px, row + 4 * x, 4);
-            px -= uint32_t((px & 0xFFFFFFu) == 0xFFFFFFu) * 0x010101u;
-            std::memcpy(row + 4 * x, &px, 4);
-        }
-    }
-}
-
 } // namespace
 
 // ---- The file
@@ -337,8 +322,9 @@ void TSubLayerItem::LoadTile(TTexShell &tile) {
                                                                    error + " (такие плитки не показываются)");
         return;
     }
-    KeepWhiteOpaque(picture);
     tile.Texture = std::make_unique<TTextureSurface>();
+    // A photograph has no colour to see through: its white is white.
+    tile.Texture->ColorKeyed = false;
     tile.Texture->Assign(std::move(picture));
     tile.Texture->MinFilter = tile.Texture->MagFilter = 1;
     tile.Texture->AddressU = tile.Texture->AddressV = 1;

@@ -31,12 +31,7 @@ protected:
             UnregisterContextModule(QString::fromLatin1(name));
         EditorTest::TearDown();
     }
-    template <class T> T *Module() const {
-        for (TContextDataModule *m : LiveContextModules())
-            if (auto *t = qobject_cast<T *>(m))
-                return t;
-        return nullptr;
-    }
+    template <class T> T *Module() const { return LiveModule<T>(); }
     // An axis along +x from x0 to x1, its left side names "лев"/"прав".
     TAxisItem *Axis(std::initializer_list<TXYZ> points, bool main = true) {
         auto *a = dynamic_cast<TAxisItem *>(Make(AxisTypeCode, points));

@@ -57,6 +57,14 @@ private:
     TStreetStructure &s_;
 };
 
+// The live module of the class, or nullptr.
+template <class T> T *LiveModule() {
+    for (TContextDataModule *m : LiveContextModules())
+        if (auto *t = qobject_cast<T *>(m))
+            return t;
+    return nullptr;
+}
+
 struct TClassesFirst {
     TClassesFirst() { RegisterClasses(); }
 };

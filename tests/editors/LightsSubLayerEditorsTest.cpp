@@ -32,12 +32,7 @@ protected:
             UnregisterContextModule(QString::fromLatin1(name));
         EditorTest::TearDown();
     }
-    template <class T> T *Module() const {
-        for (TContextDataModule *m : LiveContextModules())
-            if (auto *t = qobject_cast<T *>(m))
-                return t;
-        return nullptr;
-    }
+    template <class T> T *Module() const { return LiveModule<T>(); }
     static void Run(TFloatingAction *action) {
         ASSERT_NE(action, nullptr);
         TFloatingAction::UpdateAll();

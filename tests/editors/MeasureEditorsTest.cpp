@@ -43,12 +43,7 @@ protected:
             UnregisterContextModule(QString::fromLatin1(name));
         EditorTest::TearDown();
     }
-    template <class T> T *Module() const {
-        for (TContextDataModule *m : LiveContextModules())
-            if (auto *t = qobject_cast<T *>(m))
-                return t;
-        return nullptr;
-    }
+    template <class T> T *Module() const { return LiveModule<T>(); }
     TAxisItem *Axis() {
         auto *a = dynamic_cast<TAxisItem *>(Make(AxisTypeCode, {{0, 0, 0}, {300, 0, 0}}));
         a->SetName(Cp("Ось1"));

@@ -112,6 +112,18 @@ TEST_F(RastersLightsGL, ALopsidedRasterOnASkewedQuadHasItsTopLeftAtV1) {
     EXPECT_EQ(At(10.9, 1), Background);
 }
 
+TEST_F(RastersLightsGL, WhiteInAPhotographIsNotSeenThrough) {
+    makesublayer::TSubLayerSpec spec;
+    spec.Pixel = [](int64_t x, int64_t) -> uint32_t { return x < 128 ? 0xFFFFFFu : 0x000000u; };
+    const std::string file = Dir.File("white.ZSub");
+    makesublayer::WriteSubLayer(file, spec);
+    TStreetStructure s;
+    Layer(s, {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, file);
+    Draw(s, 20, {5, 5, 0});
+    EXPECT_EQ(At(2, 5), 0xFFFFFFu);
+    EXPECT_EQ(At(8, 5), 0x000000u);
+}
+
 TEST_F(RastersLightsGL, AFineCheckerShowsAtTheFinestLevelAndItsMeanAtTheNext) {
     makesublayer::TSubLayerSpec spec;
     spec.Columns = spec.Rows = 2;
