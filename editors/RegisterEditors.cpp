@@ -1,17 +1,18 @@
 #include "editors/RegisterEditors.h"
 
 #include "editors/CalcAreaEditors.h"
+#include "editors/CustomEditors.h"
 #include "editors/DefectEditors.h"
 #include "editors/EditorKit.h"
 #include "editors/ItemEditor.h"
-#include "editors/LineEditors.h"
+#include "editors/KMEditor.h"
 #include "editors/MeasureEditors.h"
-#include "editors/StopEditor.h"
 #include "editors/SubLayerEditor.h"
 #include "editors/SvetoforEditor.h"
-#include "editors/SignEditors.h"
-#include "editors/KMEditor.h"
 #include "editors/KolodEditors.h"
+#include "editors/LineEditors.h"
+#include "editors/SignEditors.h"
+#include "editors/StopEditor.h"
 #include "editors/SurfaceEditors.h"
 #include "editors/ZebraEditor.h"
 #include "shell/StartUp.h"
@@ -55,6 +56,7 @@ void RegisterEditorModules() {
         RegisterContextModule<TSlopeEditorModule>();
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
+        RegisterCustomEditors();
         return true;
     }();
     (void)done;

@@ -11,6 +11,7 @@
 #include "StreetGen.h"
 
 #include "engine/NumText.h"
+#include "exchange/RegisterExchange.h"
 #include "model/AbstractItem.h"
 
 #include <cstdio>
@@ -60,6 +61,7 @@ int main(int argc, char **argv) {
         return Usage();
     try {
         UseObjectClasses();
+        RegisterExchangeObjects();
         TStreetStructure street;
         if (sample) {
             MakeSampleStreet(street);
