@@ -11,8 +11,10 @@
 #include "objects/Kern.h"
 #include "objects/RegisterObjects.h"
 #include "objects/StandInItems.h"
+#include "shell/ContourCoordsForm.h"
 #include "shell/ItemsControl.h"
 #include "shell/PointsEditor.h"
+#include "video/GeorefModule.h"
 
 namespace {
 
@@ -66,5 +68,7 @@ void RegisterStartUpClasses() {
     RegisterItemsControl();
     RegisterPointsEditor();
     RegisterEditorModules();
+    RegisterContourCoordsForm();
+    RegisterGeorefModule();
     RegisterPasspModule();
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -224,6 +226,92 @@ bool TMoveGuard::Check() {
         }
     }
     return false;
+}
+
+// ---- Moves decided as a whole
+
+namespace {
+
+QString NotFiniteMessage(const TAbstractItem &item) {
+    return QStringLiteral("Координаты объекта «%1» вышли бы за допустимые пределы.").arg(ItemCaption(item));
+}
+
+bool FinitePosition(const TXYZ &p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+} // namespace
+
+std::vector<TAbstractItem *> ItemsUsing(std::span<TStreetPointRec *const> records) {
+    std::vector<TAbstractItem *> items;
+    std::unordered_set<const TAbstractItem *> seen;
+    for (const TStreetPointRec *rec : records)
+        for (const TPointList *l : rec->Owners)
+            if (OwnList(l) && seen.insert(l->GetOwner()).second)
+                items.push_back(l->GetOwner());
+    return items;
+}
+
+TEditResult CheckPlannedMove(std::span<TAbstractItem *const> items, const TPlannedPosition &planned) {
+    TXYZArray after;
+    for (TAbstractItem *item : items) {
+        const std::vector<TStreetPointRec *> &refs = item->Points.Refs();
+        after.clear();
+        bool moves = false;
+        for (const TStreetPointRec *rec : refs) {
+            TXYZ p = rec->Position();
+            if (planned(*rec, p)) {
+                if (!FinitePosition(p))
+                    return TEditResult::Refuse(NotFiniteMessage(*item));
+                moves = true;
+            }
+            after.push_back(p);
+        }
+        if (moves && !KeepsLimits(*item, after))
+            return TEditResult::Refuse(TooFewMessage(*item));
+    }
+    return TEditResult::MadeChange();
+}
+
+TEditResult MoveRecords(std::span<TStreetPointRec *const> records, std::span<const TXYZ> positions) {
+    // In the order given, so that the pool sees the moves in the same order on every run.
+    std::vector<TStreetPointRec *> order;
+    std::unordered_map<const TStreetPointRec *, TXYZ> planned;
+    planned.reserve(records.size());
+    for (std::size_t i = 0; i < records.size() && i < positions.size(); ++i) {
+        const auto [it, added] = planned.insert_or_assign(records[i], positions[i]);
+        if (added)
+            order.push_back(records[i]);
+    }
+    for (const TStreetPointRec *rec : order)
+        if (!FinitePosition(planned[rec]))
+            return TEditResult::Refuse(QStringLiteral("Координаты точки вышли бы за допустимые пределы."));
+    const TEditResult check =
+        CheckPlannedMove(ItemsUsing(order), [&planned](const TStreetPointRec &rec, TXYZ &p) {
+            const auto it = planned.find(&rec);
+            if (it == planned.end())
+                return false;
+            p = it->second;
+            return true;
+        });
+    if (check.Kind == TEditResult::Refused)
+        return check;
+    std::vector<TPointList *> lists;
+    std::unordered_set<const TPointList *> seen;
+    bool moved = false;
+    for (TStreetPointRec *rec : order) {
+        const TXYZ p = planned[rec];
+        if (VectorsEqual(rec->Position(), p))
+            continue;
+        rec->SetPosition(p);
+        moved = true;
+        for (TPointList *l : rec->Owners)
+            if (seen.insert(l).second)
+                lists.push_back(l);
+    }
+    for (TPointList *l : lists)
+        l->SetChanged(true);
+    return moved ? TEditResult::MadeChange() : TEditResult::NoChange();
 }
 
 // ---- Single vertices
