@@ -240,6 +240,21 @@ bool FinitePosition(const TXYZ &p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// A reader keeps every one of these vertices: consecutive ones lie well over the millimetre apart at which
+// it drops one, and no vertex of a closed outline lies on its first. (False only means: count them.)
+bool ClearlyAllKept(std::span<const TXYZ> positions, bool closed) {
+    constexpr double Clear = 0.002 * 0.002;
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        const double dx = double(positions[i].x) - positions[i - 1].x;
+        const double dy = double(positions[i].y) - positions[i - 1].y;
+        if (!(dx * dx + dy * dy >= Clear))
+            return false;
+        if (closed && positions[i].x == positions[0].x && positions[i].y == positions[0].y)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<TAbstractItem *> ItemsUsing(std::span<TStreetPointRec *const> records) {
@@ -252,23 +267,47 @@ std::vector<TAbstractItem *> ItemsUsing(std::span<TStreetPointRec *const> record
     return items;
 }
 
+TItemMoveFault ItemMoveFault(const TAbstractItem &item, std::span<const TXYZ> after) {
+    for (const TXYZ &p : after)
+        if (!FinitePosition(p))
+            return TItemMoveFault::NotFinite;
+    // The same vertices all kept keep whatever the item kept before.
+    if (!ClearlyAllKept(after, item.IsClosed()) && !KeepsLimits(item, after))
+        return TItemMoveFault::TooFew;
+    return TItemMoveFault::None;
+}
+
+TEditResult ItemMoveResult(const TAbstractItem &item, TItemMoveFault fault) {
+    switch (fault) {
+    case TItemMoveFault::NotFinite:
+        return TEditResult::Refuse(NotFiniteMessage(item));
+    case TItemMoveFault::TooFew:
+        return TEditResult::Refuse(TooFewMessage(item));
+    case TItemMoveFault::None:
+        break;
+    }
+    return TEditResult::MadeChange();
+}
+
+TEditResult CheckItemMove(const TAbstractItem &item, std::span<const TXYZ> after) {
+    return ItemMoveResult(item, ItemMoveFault(item, after));
+}
+
 TEditResult CheckPlannedMove(std::span<TAbstractItem *const> items, const TPlannedPosition &planned) {
     TXYZArray after;
     for (TAbstractItem *item : items) {
-        const std::vector<TStreetPointRec *> &refs = item->Points.Refs();
         after.clear();
         bool moves = false;
-        for (const TStreetPointRec *rec : refs) {
+        for (const TStreetPointRec *rec : item->Points.Refs()) {
             TXYZ p = rec->Position();
-            if (planned(*rec, p)) {
-                if (!FinitePosition(p))
-                    return TEditResult::Refuse(NotFiniteMessage(*item));
-                moves = true;
-            }
+            moves = planned(*rec, p) || moves;
             after.push_back(p);
         }
-        if (moves && !KeepsLimits(*item, after))
-            return TEditResult::Refuse(TooFewMessage(*item));
+        if (!moves)
+            continue;
+        const TEditResult check = CheckItemMove(*item, after);
+        if (check.Kind == TEditResult::Refused)
+            return check;
     }
     return TEditResult::MadeChange();
 }
@@ -283,9 +322,6 @@ TEditResult MoveRecords(std::span<TStreetPointRec *const> records, std::span<con
         if (added)
             order.push_back(records[i]);
     }
-    for (const TStreetPointRec *rec : order)
-        if (!FinitePosition(planned[rec]))
-            return TEditResult::Refuse(QStringLiteral("Координаты точки вышли бы за допустимые пределы."));
     const TEditResult check =
         CheckPlannedMove(ItemsUsing(order), [&planned](const TStreetPointRec &rec, TXYZ &p) {
             const auto it = planned.find(&rec);
@@ -296,6 +332,10 @@ TEditResult MoveRecords(std::span<TStreetPointRec *const> records, std::span<con
         });
     if (check.Kind == TEditResult::Refused)
         return check;
+    // Vertices no item uses have no name to give.
+    for (const TStreetPointRec *rec : order)
+        if (!FinitePosition(planned[rec]))
+            return TEditResult::Refuse(QStringLiteral("Координаты точки вышли бы за допустимые пределы."));
     std::vector<TPointList *> lists;
     std::unordered_set<const TPointList *> seen;
     bool moved = false;

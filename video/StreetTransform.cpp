@@ -5,8 +5,12 @@
 #include "model/PointStructure.h"
 #include "model/StreetStructure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
+#include <utility>
+#include <vector>
 
 double TTwoPointSimilarity::Scale() const {
     return std::hypot(A, B);
@@ -66,31 +70,63 @@ std::optional<TTwoPointSimilarity> TwoPointSimilarity(const TXYZ &ref1, const TX
     return s;
 }
 
+namespace {
+
+// The first item (in list order) the similarity would leave without its vertices or beyond every number,
+// with why; the items are checked on several threads, each a stretch of the list, for a street of many.
+std::pair<TAbstractItem *, TItemMoveFault> FirstFault(const std::vector<TAbstractItem *> &items,
+                                                      const TTwoPointSimilarity &similarity) {
+    const std::size_t n = items.size();
+    const std::size_t threads =
+        n < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxCheckThreads);
+    std::vector<std::pair<std::size_t, TItemMoveFault>> first(threads, {n, TItemMoveFault::None});
+    auto check = [&](std::size_t part) {
+        TXYZArray after;
+        for (std::size_t i = n * part / threads, end = n * (part + 1) / threads; i < end; ++i) {
+            after.clear();
+            for (const TStreetPointRec *rec : items[i]->Points.Refs())
+                after.push_back(similarity.Apply(rec->Position()));
+            const TItemMoveFault fault = ItemMoveFault(*items[i], after);
+            if (fault != TItemMoveFault::None) {
+                first[part] = {i, fault};
+                return;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t part = 1; part < threads; ++part)
+            workers.emplace_back(check, part);
+        check(0);
+    }
+    for (const auto &[i, fault] : first)
+        if (i < n)
+            return {items[i], fault};
+    return {nullptr, TItemMoveFault::None};
+}
+
+} // namespace
+
 TEditResult TransformStreetPoints(TStreetStructure &street, const TTwoPointSimilarity &similarity) {
+    // Checked item by item before anything moves, so that a refusal names the item.
+    std::vector<TAbstractItem *> items;
+    for (int code = 0; code < ItemTypeCount; ++code)
+        for (const auto &item : street.Lists(code))
+            items.push_back(item.get());
+    if (const auto [item, fault] = FirstFault(items, similarity); item != nullptr)
+        return ItemMoveResult(*item, fault);
     TPointStructure &pool = street.Pool();
     const int n = pool.Count();
     TXYZArray moved(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const TXYZ p = similarity.Apply(pool.Points(i)->Position());
+        // Vertices no item uses have no name to give.
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return TEditResult::Refuse(QStringLiteral("Координаты точки вышли бы за допустимые пределы."));
         moved[static_cast<std::size_t>(i)] = p;
     }
-    std::vector<TAbstractItem *> items;
-    for (int code = 0; code < ItemTypeCount; ++code)
-        for (const auto &item : street.Lists(code))
-            items.push_back(item.get());
-    const TEditResult check = CheckPlannedMove(items, [&similarity](const TStreetPointRec &rec, TXYZ &p) {
-        p = similarity.Apply(rec.Position());
-        return true;
-    });
-    if (check.Kind == TEditResult::Refused)
-        return check;
     for (int i = 0; i < n; ++i)
         pool.Points(i)->SetPosition(moved[static_cast<std::size_t>(i)]);
-    for (TAbstractItem *item : items)
-        item->Points.SetChanged(true);
-    // Vertices no item uses are saved too.
-    street.SetModified();
+    street.AllPointsMoved();
     return TEditResult::MadeChange();
 }

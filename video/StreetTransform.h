@@ -41,5 +41,8 @@ std::optional<TTwoPointSimilarity> TwoPointSimilarity(const TXYZ &ref1, const TX
                                                       const TXYZ &target2);
 
 // Every vertex of the street's pool moved by the similarity, then every item's point list marked changed.
-// Refused with nothing moved when a vertex would not be finite or an item would lose vertices on reading.
+// Refused with nothing moved when a vertex would not be finite or an item would lose vertices on reading
+// (naming the first such item in list order). The items of a large street are checked on up to
+// MaxCheckThreads threads.
+constexpr std::size_t MaxCheckThreads = 4;
 TEditResult TransformStreetPoints(TStreetStructure &street, const TTwoPointSimilarity &similarity);

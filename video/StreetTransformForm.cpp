@@ -80,6 +80,9 @@ TStreetTransformForm::TStreetTransformForm(TStreetTransformHost host, QWidget *p
 }
 
 TStreetTransformForm::~TStreetTransformForm() {
+    // Freed without closing (the program ends with the window open): the preview goes all the same.
+    if (host_.Street != nullptr)
+        host_.Street->Placement().LoadIdentity();
     if (host_.DrawListeners != nullptr)
         host_.DrawListeners->Remove(drawToken_);
     SaveWidgetPos(this, false);

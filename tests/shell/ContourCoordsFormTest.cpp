@@ -261,6 +261,14 @@ TEST_F(ContourCoordsPanel, ArrangeScaleAndRefusedCollapse) {
     EXPECT_EQ(b->Points.GetPoints(), (TXYZArray{V(2, 1), V(8, 1)}));
     EXPECT_EQ(prompts_.Messages().size(), 2);
     EXPECT_FALSE(street.Modified());
+    // A factor that sends the stations beyond every single: refused, naming the item.
+    prompts_.EnterText(QStringLiteral("3e38"));
+    panel->ExecuteScale(TAxisCoordinate::X);
+    EXPECT_EQ(b->Points.GetPoints(), (TXYZArray{V(2, 1), V(8, 1)}));
+    ASSERT_EQ(prompts_.Messages().size(), 3);
+    EXPECT_EQ(prompts_.Messages()[2],
+              QStringLiteral("Координаты объекта «%1» вышли бы за допустимые пределы.").arg(ItemCaption(*b)));
+    EXPECT_FALSE(street.Modified());
     // Cancelled boxes change nothing.
     prompts_.CancelText();
     panel->ExecuteScale(TAxisCoordinate::X);
