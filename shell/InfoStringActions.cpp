@@ -18,7 +18,7 @@ std::vector<TInfoStringAction *> &InfoList() {
 // The settings section of a line; false when the texts have no code-page-1251 form.
 bool ShownSection(const TInfoStringAction &a, Cp1251String &section) {
     Cp1251String category, caption;
-    if (!TryFromQString(a.Category, category) || !TryFromQString(a.text(), caption))
+    if (!TryFromQString(a.Category, category) || !TryFromQString(a.DesignedCaption(), caption))
         return false;
     section = Cp1251String("TInfoStringAction\\ActionStates\\") + category + Cp1251String("\\") + caption;
     return true;
@@ -75,6 +75,12 @@ void TInfoStringAction::SaveShown(bool shown) const {
     Cp1251String section;
     if (ShownSection(*this, section))
         RegWriteBool(section, Cp1251String("Visible"), shown);
+}
+
+void TInfoStringAction::SetCaption(const QString &caption) {
+    if (designedCaption_.isNull())
+        designedCaption_ = text();
+    setText(caption);
 }
 
 void TInfoStringAction::Detach() {
