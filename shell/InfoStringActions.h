@@ -38,11 +38,6 @@ public:
     bool GetShown() const;
     void SaveShown(bool shown) const;
 
-    // A caption given while the program runs (a translation): the choice whether the line shows stays kept
-    // under the caption it was designed with.
-    void SetCaption(const QString &caption);
-    QString DesignedCaption() const { return designedCaption_.isNull() ? text() : designedCaption_; }
-
     void Detach();
     bool IsDetached() const { return detached_; }
 
@@ -54,6 +49,5 @@ public:
 
 private:
     QColor defaultBack_, defaultText_;
-    QString designedCaption_;
     bool detached_ = false;
 };

@@ -147,10 +147,13 @@ const std::vector<TTextClassRow> Table = {
      },
      [](QObject &o, const QString &p, const QString &t) {
          auto &a = static_cast<TInfoStringAction &>(o);
-         if (p == Caption)
-             a.SetCaption(t);
-         else
+         if (p != Caption) {
              a.setToolTip(t);
+             return;
+         }
+         if (!a.property(DesignedCaptionProperty).isValid())
+             a.setProperty(DesignedCaptionProperty, a.text());
+         a.setText(t);
      }},
 };
 

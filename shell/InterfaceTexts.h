@@ -15,6 +15,10 @@
 class QObject;
 class QWidget;
 
+// The property in which an info line keeps the caption it was designed with once a translation gives it
+// another (its shown-or-not choice is stored under the designed one).
+constexpr const char *DesignedCaptionProperty = "DesignedCaption";
+
 struct TTextClassRow {
     const char *Name;
     // The object is of the row's kind.

@@ -1,8 +1,10 @@
 #include "shell/StreetUtils.h"
 
 #include "engine/Cp1251Qt.h"
+#include "engine/NearestSegment.h"
 #include "engine/NumText.h"
 #include "model/AbstractItem.h"
+#include "model/AxisProjection.h"
 #include "model/ItemTypeCodes.h"
 #include "model/PointStructure.h"
 #include "model/PolygonItem.h"
@@ -91,11 +93,15 @@ bool StraightenCopy(const TStreetStructure &source, TStreetStructure &copy) {
     std::vector<double> base(scales.size(), 0);
     for (size_t k = 0; k + 1 < scales.size(); ++k)
         base[k + 1] = base[k] + (scales[k + 1].Station - scales[k].Station) * scales[k].Coefficient;
+    // Every vertex is projected: the nearest segment of the axis is found through a grid of its segments.
+    axis->Points.EnsureGeometry();
+    const TNearestSegmentGrid grid(axis->Points.Dense());
     TPointStructure &pool = copy.Pool();
     for (int i = 0; i < pool.Count(); ++i) {
         TStreetPointRec *rec = pool.Points(i);
+        const TXYZ p = rec->Position();
         float t = 0, along = 0, offset = 0;
-        if (!axis->Points.Project(rec->Position(), t, along, offset))
+        if (!ProjectOnDenseSegment(axis->Points, grid.Nearest(p), p, t, along, offset))
             continue;
         size_t k = 0;
         while (k + 1 < scales.size() && along > scales[k + 1].Station)

@@ -253,14 +253,19 @@ TEST_F(Translation, RefusedTranslationsAndObjectsGoneBeforeApply) {
 TEST_F(Translation, AnInfoLineKeepsItsStoredChoiceWhenTranslated) {
     QObject owner;
     auto *a = new TInfoStringAction(&owner);
+    a->setObjectName("TypeInfo");
     a->Category = "Тест";
     a->setText("Тип");
     a->SaveShown(false);
-    a->SetCaption("Type");
+    const TTextClassRow *row = TextClassOf(*a);
+    ASSERT_NE(row, nullptr);
+    row->Write(*a, "Caption", "Type");
     EXPECT_EQ(a->text(), "Type");
     EXPECT_FALSE(a->GetShown()) << "the choice is kept under the designed caption";
-    a->SetCaption("Sorte");
-    EXPECT_EQ(a->DesignedCaption(), "Тип");
+    row->Write(*a, "Caption", "Sorte");
+    a->SaveShown(true);
+    a->setText("Тип");
+    EXPECT_TRUE(a->GetShown());
 }
 
 } // namespace

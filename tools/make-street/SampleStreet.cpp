@@ -205,8 +205,8 @@ public:
         Strip(RoadWay, 4, 5, 0, Segments);
         for (int k0 = 0; k0 < Segments; k0 += BlockSegments) {
             const int k1 = std::min(k0 + BlockSegments, Segments);
-            // The first block of the right side is a shoulder where the lawn has not been laid yet (so the outer
-            // curb borders two kinds of surface: the passport's split check names it).
+            // The first block of the right side is a shoulder where the lawn has not been laid yet (so the
+            // outer curb borders two kinds of surface: the passport's split check names it).
             Strip(k0 == 0 ? Shoulder : Lawn, 1, 2, k0, k1);
             Strip(Lawn, 5, 6, k0, k1);
             Strip(Sidewalk, 0, 1, k0, k1);
@@ -245,6 +245,7 @@ public:
         IslandsAndCrossings();
         RoadPaint();
         MainAxis();
+        UtilityParts();
         Signs();
         Stops();
         Dimensions();
@@ -255,8 +256,8 @@ public:
         Street_.SetFinish(Cp("до моста"));
         // The passport header.
         const std::pair<const char *, const char *> passport[] = {
-            {"CodeGIVC", "4417"},  {"CodeBTI", "0912-07"},         {"CategoryVN", "Б"},
-            {"GroupGOST", "В"},    {"CategoryCleaning", "II"},     {"PasspNumber", "17/2026"}};
+            {"CodeGIVC", "4417"}, {"CodeBTI", "0912-07"},     {"CategoryVN", "Б"},
+            {"GroupGOST", "В"},   {"CategoryCleaning", "II"}, {"PasspNumber", "17/2026"}};
         for (const auto &[name, value] : passport)
             Street_.SetStrOption(Cp1251String(name), Cp(value));
     }
@@ -376,7 +377,8 @@ public:
         if (!Has(CalcAreaTypeCode))
             return;
         TAbstractItem *area = Street_.Lists(CalcAreaTypeCode).AddNew();
-        for (const auto &[along, across] : {std::pair{42.0, -16.0}, {78.0, -16.0}, {78.0, 16.0}, {42.0, 16.0}})
+        for (const auto &[along, across] :
+             {std::pair{42.0, -16.0}, {78.0, -16.0}, {78.0, 16.0}, {42.0, 16.0}})
             area->Points.InsertNewPoint(area->Points.Count(), At(along, across));
         area->SetComment(Cp("квартал 2"));
     }
@@ -428,6 +430,30 @@ public:
         sign->SetKmA(1);
         sign->SetKmB(2);
         sign->SetReferAxis(axis);
+    }
+
+    // What the street utilities work on: two guide axes across the avenue marking where the straightened
+    // plan changes its scale (kept in a group that is off, so they do not show), and two design lines behind
+    // the buildings on the left whose ends lie 3 cm apart (one merge of equal points), in a group that is on.
+    void UtilityParts() {
+        if (Has(AxisTypeCode))
+            for (const auto &[along, coefficient] : {std::pair{50.0, "1.5"}, {120.0, "1"}}) {
+                TAbstractItem *guide = Street_.Lists(AxisTypeCode).AddNew();
+                guide->Points.InsertNewPoint(0, At(along, -14));
+                guide->Points.InsertNewPoint(1, At(along, 14));
+                guide->SetGroupName(Cp("Tech_LinearScMode"));
+                guide->SetComment2(Cp(coefficient));
+            }
+        if (Has(DesignLineTypeCode))
+            for (const auto &[from, to] : {std::pair{20.0, 40.0}, {40.03, 60.0}}) {
+                auto *line = dynamic_cast<TDesignLineItem *>(Street_.Lists(DesignLineTypeCode).AddNew());
+                line->Points.InsertNewPoint(0, At(from, -34));
+                line->Points.InsertNewPoint(1, At(to, -34));
+                line->SetColor(MakeD3DColor(0, 120, 0, 255));
+                line->SetGroupName(Cp("Ограды_новые"));
+            }
+        Street_.SetGroupValue(Cp("Tech_LinearScMode"), Cp1251String("OFF"));
+        Street_.SetGroupValue(Cp("Ограды_новые"), Cp1251String("ON"));
     }
 
     // Two sign posts (plates by library name, one of the sample's own, one the library lacks), a column of
@@ -523,8 +549,12 @@ public:
         if (!axis)
             return;
         auto *along = dynamic_cast<TRazmerItem *>(Street_.Lists(RazmerTypeCode).AddNew());
-        for (const auto &[a, c] : {std::pair{100.0, -20.0}, {150.0, -20.0}, {100.0, -19.0}, {118.0, -19.0},
-                                   {135.5, -19.0}, {150.0, -19.0}})
+        for (const auto &[a, c] : {std::pair{100.0, -20.0},
+                                   {150.0, -20.0},
+                                   {100.0, -19.0},
+                                   {118.0, -19.0},
+                                   {135.5, -19.0},
+                                   {150.0, -19.0}})
             along->Points.InsertNewPoint(along->Points.Count(), At(a, c));
         along->SetContour(axis);
     }
