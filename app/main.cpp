@@ -9,6 +9,7 @@
 #include "shell/SignLibraryNotices.h"
 #include "shell/StartUp.h"
 #include "shell/StreetPlanApplication.h"
+#include "shell/TranslationList.h"
 #include "shell/UserPrompts.h"
 
 #include <QGuiApplication>

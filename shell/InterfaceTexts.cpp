@@ -44,8 +44,14 @@ void SetWidgetHint(QObject &o, const QString &text) {
     static_cast<QWidget &>(o).setToolTip(text);
 }
 
+// A window of its own; a menu pops up as a window but belongs to the window of its bar.
+bool IsTopWindow(const QObject &o) {
+    const auto *w = qobject_cast<const QWidget *>(&o);
+    return w && w->isWindow() && w->windowType() != Qt::Popup;
+}
+
 const std::vector<TTextClassRow> Table = {
-    {"window", [](const QObject &o) { return Is<QWidget>(o) && static_cast<const QWidget &>(o).isWindow(); },
+    {"window", IsTopWindow,
      [](const QObject &o) {
          const auto &w = static_cast<const QWidget &>(o);
          return Pair(w.windowTitle(), w.toolTip());
@@ -204,9 +210,8 @@ QString NamePathOf(const QObject &object) {
     QStringList names;
     const QObject *o = &object;
     while (true) {
-        const auto *w = qobject_cast<const QWidget *>(o);
         const QObject *parent = o->parent();
-        if ((w && w->isWindow()) || parent == nullptr || parent == qApp)
+        if (IsTopWindow(*o) || parent == nullptr || parent == qApp)
             break;
         if (o == &object || IsNestedForm(*o))
             names.prepend(o->objectName());
@@ -260,8 +265,13 @@ void RegisterTextWindow(const char *className, std::function<QWidget *()> make) 
 std::vector<QWidget *> MakeTextWindows() {
     std::vector<QWidget *> made;
     for (const TTextWindow &w : TextWindows())
-        if (QWidget *window = w.Make())
-            made.push_back(window);
+        try {
+            if (QWidget *window = w.Make())
+                made.push_back(window);
+        } catch (const std::exception &e) {
+            // A window that cannot be made without its context leaves its texts out, and says so.
+            qWarning("%s: %s", w.ClassName, e.what());
+        }
     return made;
 }
 

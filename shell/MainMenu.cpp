@@ -6,7 +6,6 @@
 #include "model/MergePoints.h"
 #include "shell/GroupsEditorForm.h"
 #include "shell/InfoActionStateForm.h"
-#include "shell/InterfaceTexts.h"
 #include "shell/ItemsControl.h"
 #include "shell/MainForm.h"
 #include "shell/MiscDrawOptionsForm.h"
@@ -270,14 +269,6 @@ void BuildMainMenu(TMainForm &form) {
     form.OnEditGroups = [&form] { EditGroups(form); };
     form.UpdateMenuBar();
     InstallTranslationHotKey(&form);
-    // The windows of the menu whose texts the designed list holds though none may be open when it is made.
-    RegisterTextWindow("TGroupsEditorForm",
-                       [] { return new TGroupsEditorForm(MainForm()->CurrentStreet()); });
-    RegisterTextWindow("TInfoActionStateForm", [] { return new TInfoActionStateForm; });
-    RegisterTextWindow("TMiscDrawOptionsForm",
-                       [] { return new TMiscDrawOptionsForm(MainForm()->CurrentStreet()); });
-    RegisterTextWindow("TMiscOptionsForm", [] { return new TMiscOptionsForm; });
-    RegisterTextWindow("TTranslateForm", [] { return new TTranslateForm; });
 }
 
 bool BindMenuEntry(TMainForm &form, const QString &name, QObject *context, std::function<void()> run) {

@@ -3,6 +3,7 @@
 #include "e2e/E2ESupport.h"
 #include "shell/GroupsEditorForm.h"
 #include "shell/InfoActionStateForm.h"
+#include "shell/InterfaceTexts.h"
 #include "shell/MainMenu.h"
 #include "shell/MiscDrawOptionsForm.h"
 #include "shell/MiscOptionsForm.h"
@@ -11,11 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -277,6 +281,54 @@ TEST_F(MenuE2E, OptionsTranslationAndUtilitiesAsAUserDrivesThem) {
     Entry(form, "TestFPSMI")->trigger();
     EXPECT_TRUE(prompts_.Messages().back().startsWith(" FPS ")) << prompts_.Messages().back().toStdString();
     EXPECT_TRUE(prompts_.Done()) << prompts_.Unexpected().join("; ").toStdString();
+}
+
+TEST_F(MenuE2E, TheDesignedListHoldsEveryWindowEntryActionAndInfoLine) {
+    QFile file(DesignedListFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the build writes " << DesignedListFile().toStdString();
+    TTranslationList list;
+    QString error;
+    ASSERT_TRUE(list.Parse(file.readAll(), error)) << "keys unique, lines whole: " << error.toStdString();
+    const std::vector<QString> keys = list.Keys();
+    auto listed = [&](const QString &prefix) {
+        return std::any_of(keys.begin(), keys.end(), [&](const QString &k) { return k.startsWith(prefix); });
+    };
+    // Every window the program has a form for.
+    const QRegularExpression formClass("<class>(\\w+)</class>");
+    for (const char *folder : {"shell", "editors", "exchange", "video"}) {
+        QDirIterator it(QString::fromStdString((sptest::SourceDir() / folder).string()), {"*.ui"});
+        while (it.hasNext()) {
+            QFile ui(it.next());
+            ASSERT_TRUE(ui.open(QIODevice::ReadOnly));
+            const QString cls = "T" + formClass.match(QString::fromUtf8(ui.readAll())).captured(1);
+            EXPECT_TRUE(listed(cls + ":") || listed(cls + "\\"))
+                << cls.toStdString() << ": register the window in app/TextWindows.cpp";
+        }
+    }
+    // Every text of the running program: the main window, its menu entries and actions, the floating
+    // actions and info lines of the start-up modules.
+    TStartUp startUp;
+    int checked = 0;
+    for (QObject *o : ProgramObjects()) {
+        const TTextClassRow *row = o->objectName().isEmpty() ? nullptr : TextClassOf(*o);
+        if (!row || !NamePathOf(*o).startsWith("T"))
+            continue;
+        for (const auto &[property, text] : row->Read(*o))
+            if (auto *w = qobject_cast<QWidget *>(o);
+                !text.isEmpty() && (!w || w->window() == &startUp.MainForm())) {
+                EXPECT_TRUE(list.Contains(TextKey(*o, property))) << TextKey(*o, property).toStdString();
+                ++checked;
+            }
+    }
+    for (const char *key :
+         {"TMainForm:TMainForm~Caption", "TMainForm\\FileMI:QMenu~Caption",
+          "TMainForm\\GroupNamesMI:QAction~Caption", "TMainForm\\NewStreet:QAction~Caption"})
+        EXPECT_TRUE(list.Contains(key)) << key;
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                            [](const QString &k) { return k.contains(":TFloatingAction~"); }));
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                            [](const QString &k) { return k.contains(":TInfoStringAction~"); }));
+    EXPECT_GT(checked, 100);
 }
 
 } // namespace
