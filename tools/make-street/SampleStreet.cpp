@@ -24,9 +24,12 @@
 #include "objects/RoadWay.h"
 #include "objects/RulerItem.h"
 #include "objects/StopItem.h"
+#include "objects/SubLayerItem.h"
+#include "objects/SvetoforItem.h"
 #include "objects/TextLabelItem.h"
 #include "objects/ZebraItem.h"
 #include "objects/ZnakItem.h"
+#include "tools/make-sublayer/MakeSubLayer.h"
 
 #include <array>
 #include <cmath>
@@ -199,6 +202,50 @@ public:
         }
     }
 
+    // The raster under the whole avenue (its file beside the street), a support with a cantilever and two
+    // lights and a pole with a pedestrian light at the crossings, a crack along the right road way and a
+    // pothole on the left one.
+    void RasterLightsDefects() {
+        if (Has(SubLayerTypeCode)) {
+            TAbstractItem *layer = Street_.Lists(SubLayerTypeCode).AddNew();
+            for (const TXYZ &corner :
+                 {TXYZ{-4, -36, 0}, TXYZ{-4, 36, 0}, TXYZ{164, 36, 0}, TXYZ{164, -36, 0}})
+                layer->Points.InsertNewPoint(layer->Points.Count(), corner);
+            if (auto *sub = dynamic_cast<TSubLayerItem *>(layer))
+                sub->SetFileName(Cp1251String(SampleRasterName));
+        }
+        if (Has(SvetoforTypeCode)) {
+            auto *cantilever = dynamic_cast<TSvetoforItem *>(Street_.Lists(SvetoforTypeCode).AddNew());
+            cantilever->Points.InsertNewPoint(0, At(66, -12.5));
+            cantilever->SetSupportName(Cp("Консоль"));
+            for (const double across : {-9.5, -5.0}) {
+                TSvetoforSubItem *light = cantilever->AddLight();
+                light->SetName(Cp("Т.1"));
+                light->SetPosition(At(66, across));
+                light->SetRotation(float(std::numbers::pi / 2));
+            }
+            auto *pole = dynamic_cast<TSvetoforItem *>(Street_.Lists(SvetoforTypeCode).AddNew());
+            pole->Points.InsertNewPoint(0, At(104, 12.5));
+            pole->SetSupportName(Cp("Стойка"));
+            TSvetoforSubItem *walk = pole->AddLight();
+            walk->SetName(Cp("П.1"));
+            walk->SetPosition(At(104, 11.5));
+            walk->SetRotation(float(-std::numbers::pi / 2));
+        }
+        if (Has(LnDefectTypeCode)) {
+            TAbstractItem *crack = Street_.Lists(LnDefectTypeCode).AddNew();
+            for (const double along : {28.0, 34.0, 41.0, 47.0})
+                crack->Points.InsertNewPoint(crack->Points.Count(), At(along, -5.5 + 0.4 * std::sin(along)));
+            crack->SetComment(Cp("трещина"));
+        }
+        if (Has(SqDefectTypeCode)) {
+            TAbstractItem *pothole = Street_.Lists(SqDefectTypeCode).AddNew();
+            for (const TXYZ &corner : {At(90, 5), At(92.5, 5.3), At(93, 7), At(90.5, 7.4)})
+                pothole->Points.InsertNewPoint(pothole->Points.Count(), corner);
+            pothole->SetComment(Cp("выбоина"));
+        }
+    }
+
     void Run() {
         Strip(RoadWay, 2, 3, 0, Segments);
         Strip(DividingStrip, 3, 4, 0, Segments);
@@ -250,6 +297,7 @@ public:
         Stops();
         Dimensions();
         CalcArea();
+        RasterLightsDefects();
         PlanSheet();
         Street_.SetName(Cp("Образцовый проспект"));
         Street_.SetStart(Cp("от площади"));
@@ -565,6 +613,14 @@ private:
 };
 
 } // namespace
+
+void WriteSampleRaster(const std::string &fileName) {
+    makesublayer::TSubLayerSpec spec;
+    spec.Columns = 2;
+    spec.Rows = 1;
+    spec.Pixel = makesublayer::PhotoPicture(7);
+    makesublayer::WriteSubLayer(fileName, spec);
+}
 
 void MakeSampleStreet(TStreetStructure &street) {
     if (!Has(RoadWay))
