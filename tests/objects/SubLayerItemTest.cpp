@@ -144,7 +144,7 @@ TEST_F(Rasters, ATinyRasterReadsBackTileForTile) {
     TFrameBitmap first;
     ASSERT_TRUE(f.ReadTile(1, 1, first, 0));
     for (TBitmap picture : {TBitmap(2, 2, TPixelFormat::pf32bit), TBitmap(256, 256, TPixelFormat::pf24bit),
-                            TBitmap(256, 2, TPixelFormat::pf32bit)}) {
+                            TBitmap(256, 2, TPixelFormat::pf32bit), TBitmap(2, 256, TPixelFormat::pf32bit)}) {
         ASSERT_TRUE(f.ReadTilePicture(1, 1, 0, picture));
         ASSERT_EQ(picture.Width(), 256);
         ASSERT_EQ(picture.Height(), 256);
@@ -165,7 +165,7 @@ TEST_F(Rasters, ATinyRasterReadsBackTileForTile) {
         EXPECT_NE(why.find("no tile"), std::string::npos) << why;
         EXPECT_EQ(kept.Width, 2);
     }
-    EXPECT_EQ(f.Decodes(), 9) << "none of those decoded";
+    EXPECT_EQ(f.Decodes(), 10) << "none of those decoded";
 }
 
 TEST_F(Rasters, DamagedFilesAreRefusedWithTheirReason) {
@@ -208,13 +208,13 @@ TEST_F(Rasters, DamagedFilesAreRefusedWithTheirReason) {
          },
          {},
          "more than"},
-        {"a cut file",
+        {"a file cut inside a table",
          {},
          [](std::vector<uint8_t> b) {
-             b.resize(120);
+             b.resize(116);
              return b;
          },
-         "outside the file"},
+         "level 2: the table at 112 (8 bytes) lies outside the file of 116 bytes"},
     };
     for (const TCase &c : cases) {
         TRasterBytes r = TRasterBytes::Tiny();
