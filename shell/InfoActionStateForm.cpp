@@ -2,17 +2,12 @@
 
 #include "shell/InfoStringActions.h"
 #include "shell/MainForm.h"
+#include "shell/SingleWindow.h"
 #include "ui_InfoActionStateForm.h"
-
-#include <QPointer>
 
 TInfoActionStateForm *TInfoActionStateForm::Instance() {
     static QPointer<TInfoActionStateForm> form;
-    if (!form) {
-        form = new TInfoActionStateForm(MainForm());
-        form->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    return form;
+    return SingleWindow(form, [] { return new TInfoActionStateForm(MainForm()); });
 }
 
 TInfoActionStateForm::TInfoActionStateForm(QWidget *parent)

@@ -40,25 +40,25 @@ QTabWidget *TabOwner(const QObject &o, int &index) {
     return index >= 0 ? tabs : nullptr;
 }
 
-void SetWidgetHint(QObject &o, const QString &text) {
-    static_cast<QWidget &>(o).setToolTip(text);
-}
-
 // A window of its own; a menu pops up as a window but belongs to the window of its bar.
 bool IsTopWindow(const QObject &o) {
     const auto *w = qobject_cast<const QWidget *>(&o);
     return w && w->isWindow() && w->windowType() != Qt::Popup;
 }
 
+// A caption read and written through the class's own pair of members; the hint is the tool tip.
+template <class T, QString (T::*Get)() const> TTexts Texts(const QObject &o) {
+    const auto &object = static_cast<const T &>(o);
+    return Pair((object.*Get)(), object.toolTip());
+}
+template <class T, void (T::*Set)(const QString &)>
+void Write(QObject &o, const QString &p, const QString &t) {
+    auto &object = static_cast<T &>(o);
+    p == Caption ? (object.*Set)(t) : object.setToolTip(t);
+}
+
 const std::vector<TTextClassRow> Table = {
-    {"window", IsTopWindow,
-     [](const QObject &o) {
-         const auto &w = static_cast<const QWidget &>(o);
-         return Pair(w.windowTitle(), w.toolTip());
-     },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QWidget &>(o).setWindowTitle(t) : SetWidgetHint(o, t);
-     }},
+    {"window", IsTopWindow, Texts<QWidget, &QWidget::windowTitle>, Write<QWidget, &QWidget::setWindowTitle>},
     {"tab page",
      [](const QObject &o) {
          int i = 0;
@@ -74,92 +74,41 @@ const std::vector<TTextClassRow> Table = {
          if (QTabWidget *tabs = TabOwner(o, i))
              p == Caption ? tabs->setTabText(i, t) : tabs->setTabToolTip(i, t);
      }},
-    {"group box", Is<QGroupBox>,
-     [](const QObject &o) {
-         const auto &g = static_cast<const QGroupBox &>(o);
-         return Pair(g.title(), g.toolTip());
-     },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QGroupBox &>(o).setTitle(t) : SetWidgetHint(o, t);
-     }},
-    {"label", Is<QLabel>,
-     [](const QObject &o) {
-         const auto &l = static_cast<const QLabel &>(o);
-         return Pair(l.text(), l.toolTip());
-     },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QLabel &>(o).setText(t) : SetWidgetHint(o, t);
-     }},
+    {"group box", Is<QGroupBox>, Texts<QGroupBox, &QGroupBox::title>, Write<QGroupBox, &QGroupBox::setTitle>},
+    {"label", Is<QLabel>, Texts<QLabel, &QLabel::text>, Write<QLabel, &QLabel::setText>},
     // A menu's caption is its title; an entry that is an action of its own is listed as that action.
-    {"menu entry", Is<QMenu>,
-     [](const QObject &o) {
-         const auto &m = static_cast<const QMenu &>(o);
-         return Pair(m.title(), m.toolTip());
-     },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QMenu &>(o).setTitle(t) : SetWidgetHint(o, t);
-     }},
+    {"menu entry", Is<QMenu>, Texts<QMenu, &QMenu::title>, Write<QMenu, &QMenu::setTitle>},
     // A button that shows an action has the action's texts: the action is listed instead.
     {"tool button", Is<QAbstractButton>,
      [](const QObject &o) {
-         const auto &b = static_cast<const QAbstractButton &>(o);
          const auto *tool = qobject_cast<const QToolButton *>(&o);
-         return tool && tool->defaultAction() ? TTexts{} : Pair(b.text(), b.toolTip());
+         return tool && tool->defaultAction() ? TTexts{} : Texts<QAbstractButton, &QAbstractButton::text>(o);
      },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QAbstractButton &>(o).setText(t) : SetWidgetHint(o, t);
-     }},
-    {"check box", Is<QCheckBox>,
-     [](const QObject &o) {
-         const auto &b = static_cast<const QAbstractButton &>(o);
-         return Pair(b.text(), b.toolTip());
-     },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QAbstractButton &>(o).setText(t) : SetWidgetHint(o, t);
-     }},
-    {"radio button", Is<QRadioButton>,
-     [](const QObject &o) {
-         const auto &b = static_cast<const QAbstractButton &>(o);
-         return Pair(b.text(), b.toolTip());
-     },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QAbstractButton &>(o).setText(t) : SetWidgetHint(o, t);
-     }},
+     Write<QAbstractButton, &QAbstractButton::setText>},
+    {"check box", Is<QCheckBox>, Texts<QAbstractButton, &QAbstractButton::text>,
+     Write<QAbstractButton, &QAbstractButton::setText>},
+    {"radio button", Is<QRadioButton>, Texts<QAbstractButton, &QAbstractButton::text>,
+     Write<QAbstractButton, &QAbstractButton::setText>},
     {"QAction", Is<QAction>,
      [](const QObject &o) {
          const auto &a = static_cast<const QAction &>(o);
          // A separator has no text; a menu's own action is the menu's.
          if (a.isSeparator() || a.menu() != nullptr)
              return TTexts{};
-         // An action without a hint of its own shows its caption as one: that is no text to translate.
-         return a.toolTip() == QString(a.text()).remove(u'&') ? TTexts{{Caption, a.text()}}
-                                                              : Pair(a.text(), a.toolTip());
+         // An action without a hint of its own shows one made from its caption: no text to translate.
+         const QAction captionOnly(a.text());
+         return a.toolTip() == captionOnly.toolTip() ? TTexts{{Caption, a.text()}}
+                                                     : Texts<QAction, &QAction::text>(o);
      },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QAction &>(o).setText(t) : static_cast<QAction &>(o).setToolTip(t);
-     }},
-    {"TFloatingAction", Is<TFloatingAction>,
-     [](const QObject &o) {
-         const auto &a = static_cast<const QAction &>(o);
-         return Pair(a.text(), a.toolTip());
-     },
-     [](QObject &o, const QString &p, const QString &t) {
-         p == Caption ? static_cast<QAction &>(o).setText(t) : static_cast<QAction &>(o).setToolTip(t);
-     }},
-    {"TInfoStringAction", Is<TInfoStringAction>,
-     [](const QObject &o) {
-         const auto &a = static_cast<const QAction &>(o);
-         return Pair(a.text(), a.toolTip());
-     },
+     Write<QAction, &QAction::setText>},
+    {"TFloatingAction", Is<TFloatingAction>, Texts<QAction, &QAction::text>,
+     Write<QAction, &QAction::setText>},
+    {"TInfoStringAction", Is<TInfoStringAction>, Texts<QAction, &QAction::text>,
      [](QObject &o, const QString &p, const QString &t) {
          auto &a = static_cast<TInfoStringAction &>(o);
-         if (p != Caption) {
-             a.setToolTip(t);
-             return;
-         }
-         if (!a.property(DesignedCaptionProperty).isValid())
+         if (p == Caption && !a.property(DesignedCaptionProperty).isValid())
              a.setProperty(DesignedCaptionProperty, a.text());
-         a.setText(t);
+         Write<QAction, &QAction::setText>(o, p, t);
      }},
 };
 

@@ -3,11 +3,11 @@
 #include "engine/Cp1251Qt.h"
 #include "engine/NumText.h"
 #include "shell/MainForm.h"
+#include "shell/SingleWindow.h"
 #include "shell/UserPrompts.h"
 #include "ui_MiscDrawOptionsForm.h"
 
 #include <QMouseEvent>
-#include <QPointer>
 
 namespace {
 
@@ -19,14 +19,10 @@ bool Option(const TStreetStructure &street, const char *name) {
 
 TMiscDrawOptionsForm *TMiscDrawOptionsForm::Instance() {
     static QPointer<TMiscDrawOptionsForm> form;
-    if (!form) {
+    return SingleWindow(form, []() -> TMiscDrawOptionsForm * {
         TMainForm *main = MainForm();
-        if (!main)
-            return nullptr;
-        form = new TMiscDrawOptionsForm(main->CurrentStreet(), main);
-        form->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    return form;
+        return main ? new TMiscDrawOptionsForm(main->CurrentStreet(), main) : nullptr;
+    });
 }
 
 TMiscDrawOptionsForm::TMiscDrawOptionsForm(TStreetStructure &street, QWidget *parent)

@@ -4,10 +4,9 @@
 #include "shell/ItemsControl.h"
 #include "shell/MainForm.h"
 #include "shell/PointsEditor.h"
+#include "shell/SingleWindow.h"
 #include "shell/StreetsHolder.h"
 #include "ui_MiscOptionsForm.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -23,11 +22,7 @@ void Refresh() {
 
 TMiscOptionsForm *TMiscOptionsForm::Instance() {
     static QPointer<TMiscOptionsForm> form;
-    if (!form) {
-        form = new TMiscOptionsForm(MainForm());
-        form->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    return form;
+    return SingleWindow(form, [] { return new TMiscOptionsForm(MainForm()); });
 }
 
 TMiscOptionsForm::TMiscOptionsForm(QWidget *parent)
