@@ -1,5 +1,6 @@
 #include "app/StartUpClasses.h"
 
+#include "app/TextWindows.h"
 #include "editors/CustomEditors.h"
 #include "editors/RegisterEditors.h"
 #include "engine/FontsDataForm.h"
@@ -81,4 +82,5 @@ void RegisterStartUpClasses() {
     RegisterGeorefModule();
     RegisterPasspModule();
     RegisterCadModule();
+    RegisterTextWindows();
 }
