@@ -6,9 +6,11 @@
 #include "editors/ItemEditor.h"
 #include "editors/KolodEditors.h"
 #include "editors/LineEditors.h"
+#include "editors/RazmerEditors.h"
 #include "editors/SignEditors.h"
 #include "editors/StopEditor.h"
 #include "editors/SurfaceEditors.h"
+#include "editors/TextEditors.h"
 #include "editors/ZebraEditor.h"
 #include "shell/StartUp.h"
 
@@ -42,6 +44,11 @@ void RegisterEditorModules() {
         RegisterContextModule<TCalcAreaEditorModule>();
         RegisterContextModule<TKolodEditorModule>();
         RegisterContextModule<TReshetEditorModule>();
+        RegisterContextModule<TTextLabelEditorModule>();
+        RegisterContextModule<TRazmetTextModule>();
+        RegisterContextModule<TRazmetZnakEditorModule>();
+        RegisterContextModule<TRazmerEditorModule>();
+        RegisterContextModule<TRulerEditorModule>();
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
         RegisterCustomEditors();
