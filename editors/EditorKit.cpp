@@ -543,8 +543,13 @@ void TPickMode::Pick(const TMouseEventArgs &e) {
 TReportTable MakeItemReport(const TReportSpec &spec, std::span<TAbstractItem *const> items) {
     TReportTable t = TReportTable::WithHeader(spec.Columns);
     for (TAbstractItem *item : items)
-        if (!spec.Reports || spec.Reports(*item))
-            t.AddRow(spec.Row(*item), ItemRowObject(*item));
+        if (!spec.Reports || spec.Reports(*item)) {
+            if (spec.Rows)
+                for (const std::vector<Cp1251String> &row : spec.Rows(*item))
+                    t.AddRow(row, ItemRowObject(*item));
+            else
+                t.AddRow(spec.Row(*item), ItemRowObject(*item));
+        }
     return t;
 }
 

@@ -332,6 +332,8 @@ struct TReportSpec {
     // The items reported (the others are left out).
     std::function<bool(TAbstractItem &)> Reports{};
     std::function<std::vector<Cp1251String>(TAbstractItem &)> Row{};
+    // Several rows of one item (in place of Row when given).
+    std::function<std::vector<std::vector<Cp1251String>>(TAbstractItem &)> Rows{};
 };
 // The table of the items in selection order, each row carrying its item.
 TReportTable MakeItemReport(const TReportSpec &spec, std::span<TAbstractItem *const> items);

@@ -2,6 +2,7 @@
 
 #include "editors/CalcAreaEditors.h"
 #include "editors/CustomEditors.h"
+#include "editors/DesignEditors.h"
 #include "editors/EditorKit.h"
 #include "editors/ItemEditor.h"
 #include "editors/KolodEditors.h"
@@ -9,6 +10,7 @@
 #include "editors/RazmerEditors.h"
 #include "editors/SignEditors.h"
 #include "editors/StopEditor.h"
+#include "editors/StreetMenus.h"
 #include "editors/SurfaceEditors.h"
 #include "editors/TextEditors.h"
 #include "editors/ZebraEditor.h"
@@ -49,9 +51,13 @@ void RegisterEditorModules() {
         RegisterContextModule<TRazmetZnakEditorModule>();
         RegisterContextModule<TRazmerEditorModule>();
         RegisterContextModule<TRulerEditorModule>();
+        RegisterContextModule<TDsnBlockEditorModule>();
+        RegisterContextModule<TKernEditorModule>();
+        RegisterContextModule<TDesignFigureEditorModule>();
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
         RegisterCustomEditors();
+        RegisterStreetMenus();
         return true;
     }();
     (void)done;
