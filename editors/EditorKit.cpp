@@ -564,20 +564,33 @@ void ShowItemReport(const TReportSpec &spec) {
 }
 
 std::optional<TPointPlace> PointPlaceOnAxis(TAbstractItem &item, const TXYZ &point) {
+    const std::optional<TAxisProjection> p = ProjectOnReferAxis(item, point);
+    if (!p)
+        return std::nullopt;
+    // At offset 0 the point counts as right of the axis.
+    return TPointPlace{SideName(item.GetReferAxis(), p->Offset > 0), p->Station, p->Offset};
+}
+
+void ShowReportTable(const QString &caption, const TReportTable &table) {
+    const TEditorHost &h = EditorHost();
+    TStreetStructure *s = h.Street ? h.Street() : nullptr;
+    if (s != nullptr)
+        TStreetTableForm::ShowStreetTable(caption, table, *s, h.WindowParent ? h.WindowParent() : nullptr);
+}
+
+std::optional<TAxisProjection> ProjectOnReferAxis(TAbstractItem &item, const TXYZ &point) {
     TAbstractItem *axis = item.GetReferAxis();
     float t = 0, along = 0, offset = 0;
-    if (axis == nullptr || !axis->Points.Project(point, t, along, offset))
+    if (!axis || !axis->Points.Project(point, t, along, offset))
         return std::nullopt;
+    return TAxisProjection{along, offset};
+}
+
+Cp1251String SideName(const TAbstractItem *axis, bool left) {
     const auto *info = dynamic_cast<const TGuideAxisInfo *>(axis);
-    TPointPlace place;
-    // At offset 0 the point counts as right of the axis.
-    if (offset > 0)
-        place.Side = info != nullptr ? info->GetLeftSideName() : DefaultLeftSideName();
-    else
-        place.Side = info != nullptr ? info->GetRightSideName() : DefaultRightSideName();
-    place.Station = along;
-    place.Offset = offset;
-    return place;
+    if (left)
+        return info ? info->GetLeftSideName() : DefaultLeftSideName();
+    return info ? info->GetRightSideName() : DefaultRightSideName();
 }
 
 std::vector<Cp1251String> AxisReportCells(TAbstractItem &item, double length) {

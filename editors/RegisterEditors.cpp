@@ -2,16 +2,21 @@
 
 #include "editors/CalcAreaEditors.h"
 #include "editors/CustomEditors.h"
+#include "editors/DefectEditors.h"
 #include "editors/DesignEditors.h"
 #include "editors/EditorKit.h"
 #include "editors/ItemEditor.h"
+#include "editors/KMEditor.h"
 #include "editors/KolodEditors.h"
 #include "editors/LineEditors.h"
+#include "editors/MeasureEditors.h"
 #include "editors/RazmerEditors.h"
 #include "editors/SignEditors.h"
 #include "editors/StopEditor.h"
 #include "editors/StreetMenus.h"
+#include "editors/SubLayerEditor.h"
 #include "editors/SurfaceEditors.h"
+#include "editors/SvetoforEditor.h"
 #include "editors/TextEditors.h"
 #include "editors/ZebraEditor.h"
 #include "shell/StartUp.h"
@@ -54,6 +59,13 @@ void RegisterEditorModules() {
         RegisterContextModule<TDsnBlockEditorModule>();
         RegisterContextModule<TKernEditorModule>();
         RegisterContextModule<TDesignFigureEditorModule>();
+        RegisterContextModule<TLnDefectEditorModule>();
+        RegisterContextModule<TSqDefectEditorModule>();
+        RegisterContextModule<TKMEditorModule>();
+        RegisterContextModule<TSubLayerEditorModule>();
+        RegisterContextModule<TSvetoforEditorModule>();
+        RegisterContextModule<TRadiusMeasureEditorModule>();
+        RegisterContextModule<TSlopeEditorModule>();
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
         RegisterCustomEditors();
