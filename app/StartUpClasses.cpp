@@ -1,5 +1,6 @@
 #include "app/StartUpClasses.h"
 
+#include "app/TextWindows.h"
 #include "editors/CustomEditors.h"
 #include "editors/RegisterEditors.h"
 #include "engine/FontsDataForm.h"
@@ -77,4 +78,5 @@ void RegisterStartUpClasses() {
     RegisterEditorModules();
     RegisterPasspModule();
     RegisterCadModule();
+    RegisterTextWindows();
 }

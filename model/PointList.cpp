@@ -4,6 +4,7 @@
 #include "engine/NumText.h"
 #include "engine/StreetError.h"
 #include "model/AbstractItem.h"
+#include "model/AxisProjection.h"
 #include "model/PointStructure.h"
 #include "model/StreamTags.h"
 
@@ -587,16 +588,21 @@ float TPointList::ParamAtDistance(float d) {
 
 bool TPointList::Project(const TXYZ &point, float &t, float &along, float &offset) {
     EnsureGeometry();
-    const int m = static_cast<int>(Dense_.size());
-    if (m < 2)
-        return false;
-    int k = NearestSegmentIndex(Dense_, point);
-    if (k < 0)
+    return ProjectOnDenseSegment(*this, NearestSegmentIndex(Dense_, point), point, t, along, offset);
+}
+
+bool ProjectOnDenseSegment(const TPointList &list, int k, const TXYZ &point, float &t, float &along,
+                           float &offset) {
+    const TXYZArray &dense = list.Dense();
+    const std::vector<float> &lengths = list.Lengths();
+    const TXYZArray &normals = list.Normals();
+    const int m = static_cast<int>(dense.size());
+    if (m < 2 || k < 0)
         return false;
     k = std::min(k, m - 2);
     // A zero-length segment has no line to measure from: take the nearest one that has, forward first.
-    auto hasLength = [this](int j) {
-        const TXYZ &p = Dense_[static_cast<std::size_t>(j)], &q = Dense_[static_cast<std::size_t>(j) + 1];
+    auto hasLength = [&dense](int j) {
+        const TXYZ &p = dense[static_cast<std::size_t>(j)], &q = dense[static_cast<std::size_t>(j) + 1];
         return p.x != q.x || p.y != q.y;
     };
     if (!hasLength(k)) {
@@ -611,23 +617,23 @@ bool TPointList::Project(const TXYZ &point, float &t, float &along, float &offse
             k = b;
         else {
             t = float(k);
-            along = Lengths_[static_cast<std::size_t>(k)];
+            along = lengths[static_cast<std::size_t>(k)];
             offset = 0;
             return true;
         }
     }
     const std::size_t uk = static_cast<std::size_t>(k);
     float t0 = 0, u = 0;
-    ProjectPointOnSegment(point, Dense_[uk], Dense_[uk + 1], t0, u);
-    const TXYZ a = VectorAdd(Dense_[uk], VectorScale(Normals_[uk], u));
-    const TXYZ b = VectorAdd(Dense_[uk + 1], VectorScale(Normals_[uk + 1], u));
+    ProjectPointOnSegment(point, dense[uk], dense[uk + 1], t0, u);
+    const TXYZ a = VectorAdd(dense[uk], VectorScale(normals[uk], u));
+    const TXYZ b = VectorAdd(dense[uk + 1], VectorScale(normals[uk + 1], u));
     float f = t0, dist = 0;
     if (a.x != b.x || a.y != b.y)
         ProjectPointOnSegment(point, a, b, f, dist);
     if (!std::isfinite(f))
         f = t0;
     t = float(k) + f;
-    along = float(Lengths_[uk] + (double(Lengths_[uk + 1]) - Lengths_[uk]) * f);
+    along = float(lengths[uk] + (double(lengths[uk + 1]) - lengths[uk]) * f);
     offset = u;
     return true;
 }

@@ -292,6 +292,7 @@ public:
         IslandsAndCrossings();
         RoadPaint();
         MainAxis();
+        UtilityParts();
         Signs();
         Stops();
         Dimensions();
@@ -477,6 +478,30 @@ public:
         sign->SetKmA(1);
         sign->SetKmB(2);
         sign->SetReferAxis(axis);
+    }
+
+    // What the street utilities work on: two guide axes across the avenue marking where the straightened
+    // plan changes its scale (kept in a group that is off, so they do not show), and two design lines behind
+    // the buildings on the left whose ends lie 3 cm apart (one merge of equal points), in a group that is on.
+    void UtilityParts() {
+        if (Has(AxisTypeCode))
+            for (const auto &[along, coefficient] : {std::pair{50.0, "1.5"}, {120.0, "1"}}) {
+                TAbstractItem *guide = Street_.Lists(AxisTypeCode).AddNew();
+                guide->Points.InsertNewPoint(0, At(along, -14));
+                guide->Points.InsertNewPoint(1, At(along, 14));
+                guide->SetGroupName(Cp("Tech_LinearScMode"));
+                guide->SetComment2(Cp(coefficient));
+            }
+        if (Has(DesignLineTypeCode))
+            for (const auto &[from, to] : {std::pair{20.0, 40.0}, {40.03, 60.0}}) {
+                auto *line = dynamic_cast<TDesignLineItem *>(Street_.Lists(DesignLineTypeCode).AddNew());
+                line->Points.InsertNewPoint(0, At(from, -34));
+                line->Points.InsertNewPoint(1, At(to, -34));
+                line->SetColor(MakeD3DColor(0, 120, 0, 255));
+                line->SetGroupName(Cp("Ограды_новые"));
+            }
+        Street_.SetGroupValue(Cp("Tech_LinearScMode"), Cp1251String("OFF"));
+        Street_.SetGroupValue(Cp("Ограды_новые"), Cp1251String("ON"));
     }
 
     // Two sign posts (plates by library name, one of the sample's own, one the library lacks), a column of
