@@ -15,8 +15,10 @@
 #include "objects/Kern.h"
 #include "objects/RegisterObjects.h"
 #include "objects/StandInItems.h"
+#include "shell/ContourCoordsForm.h"
 #include "shell/ItemsControl.h"
 #include "shell/PointsEditor.h"
+#include "video/GeorefModule.h"
 
 namespace {
 
@@ -76,6 +78,8 @@ void RegisterStartUpClasses() {
     RegisterItemsControl();
     RegisterPointsEditor();
     RegisterEditorModules();
+    RegisterContourCoordsForm();
+    RegisterGeorefModule();
     RegisterPasspModule();
     RegisterCadModule();
     RegisterTextWindows();

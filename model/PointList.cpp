@@ -255,6 +255,11 @@ void TPointList::SetChanged(bool flag) {
     for (TStreetPointRec *rec : Refs_)
         for (TPointList *l : rec->Owners)
             l->MarkChangedByNeighbour();
+    SetChangedAlone();
+}
+
+void TPointList::SetChangedAlone() {
+    Changed_ = true;
     GeometryValid_ = false;
     if (Owner_)
         Owner_->PointsChanged();

@@ -92,6 +92,9 @@ public:
     // geometry is built anew), calls the owner's PointsChanged and marks the street modified; False only
     // clears the flag (after a graphics rebuild).
     void SetChanged(bool flag);
+    // SetChanged (true) without telling the lists that share its vertices: for a change that marks every
+    // list of the street itself (TStreetStructure::AllPointsMoved).
+    void SetChangedAlone();
     // The item is rebuilt at the next drawing (the look of its type changed); nothing saved changed.
     void InvalidateGraphics();
     // Vertex i moved or was inserted.

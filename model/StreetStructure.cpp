@@ -419,6 +419,20 @@ void TStreetStructure::InvalidateAllItems() {
         list->InvalidateAll();
 }
 
+void TStreetStructure::AllPointsMoved() {
+    ItemIndex_.Invalidate();
+    AllPointsMoving_ = true;
+    // Cleared however the items' handlers end.
+    struct TMoving {
+        bool &Flag;
+        ~TMoving() { Flag = false; }
+    } moving{AllPointsMoving_};
+    for (const auto &list : Lists_)
+        for (const auto &item : *list)
+            item->Points.SetChangedAlone();
+    SetModified();
+}
+
 void TStreetStructure::InvalidateType(int code) {
     Lists(code).InvalidateAll();
 }

@@ -684,6 +684,15 @@ void TMainForm::LayoutDrawPanel() {
     Ui::MainForm &f = *ui_;
     f.DrawBox->setGeometry(f.DrawPanel->rect());
     f.ActionPanel->move(0, 0);
+    DockCoordsPanel();
+}
+
+QWidget *TMainForm::CoordsPanel() const {
+    return ui_->CoordsPanel;
+}
+
+void TMainForm::DockCoordsPanel() {
+    Ui::MainForm &f = *ui_;
     f.CoordsPanel->adjustSize();
     f.CoordsPanel->move(f.DrawPanel->width() - f.CoordsPanel->width(), 0);
 }

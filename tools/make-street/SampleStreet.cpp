@@ -1,5 +1,7 @@
 #include "SampleStreet.h"
 
+#include "engine/GPSCalc3.h"
+
 #include "StreetGen.h"
 #include "engine/StreetError.h"
 #include "exchange/PlanDefineItem.h"
@@ -308,6 +310,12 @@ public:
             {"GroupGOST", "В"},   {"CategoryCleaning", "II"}, {"PasspNumber", "17/2026"}};
         for (const auto &[name, value] : passport)
             Street_.SetStrOption(Cp1251String(name), Cp(value));
+        // Its origin on the Earth, in a city centre (59.93428 N, 30.33510 E, 25 m above the ellipsoid), so
+        // that the origin editor and the points' latitude and longitude show a real place.
+        TEcefMapRec origin;
+        const double degree = std::numbers::pi / 180;
+        GeodeticToEcef(origin.X, origin.Y, origin.Z, 59.93428 * degree, 30.33510 * degree, 25.0);
+        Street_.SetEcefMap(origin);
     }
 
     // Hatched islands on the right carriageway, one per scheme and one of an older file hatched from its
