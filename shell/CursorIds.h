@@ -24,6 +24,7 @@ enum TCursorId : int {
     ZoomCursor = 31,
     SelectAreaCursor = 32,
     RotateViewCursor = 33,
+    RulerOrtoCursor = 34,
     ReferAxisCursor = 35,
     PickAnyCursor = 39,
 };
