@@ -1,3 +1,4 @@
+#include "shell/MainMenu.h"
 #include "video/GeorefModule.h"
 
 #include "model/StreetStructure.h"
@@ -25,6 +26,9 @@ TGeorefModule::TGeorefModule(TMainForm &form) : form_(form) {
         {"ECEF_Map0_MI", "Глобальные координаты", [this] { EditStreetOrigin(); }},
     };
     for (const auto &entry : entries) {
+        // The menu bar's own entry of that name takes the handler; a bar without it gets one of ours.
+        if (BindMenuEntry(form, QString::fromLatin1(entry.Name), this, entry.Run))
+            continue;
         // The menu holds the entry, so that it is found under the main window like the others.
         auto *action = new QAction(QString::fromUtf8(entry.Caption), menu);
         action->setObjectName(QString::fromLatin1(entry.Name));
