@@ -2,6 +2,9 @@
 
 #include "editors/CalcAreaEditors.h"
 #include "editors/CustomEditorForms.h"
+#include "editors/LnRazmetParamsForm.h"
+#include "editors/StreetInfoForm.h"
+#include "editors/StyleLibraryForms.h"
 #include "exchange/AcadExportSelectionForm.h"
 #include "exchange/MiscValuesForm.h"
 #include "exchange/PasspChecksForm.h"
@@ -10,6 +13,7 @@
 #include "exchange/TextImportForm.h"
 #include "shell/AlignEditorForm.h"
 #include "shell/CheckListForm.h"
+#include "shell/ContourCoordsForm.h"
 #include "shell/EMFGridForm.h"
 #include "shell/FloatSpinForm.h"
 #include "shell/GroupsEditorForm.h"
@@ -26,8 +30,14 @@
 #include "shell/TblToGeometryForm.h"
 #include "shell/TranslateForm.h"
 #include "shell/ValueEditorForm.h"
+#include "video/ECEFEditorForm.h"
+#include "video/StreetTransformForm.h"
 
 namespace {
+
+TStreetStructure &Street() {
+    return MainForm()->CurrentStreet();
+}
 
 template <class TWindow> QWidget *Plain() {
     return new TWindow;
@@ -70,6 +80,18 @@ const struct {
     {"TPlanDefineEditorForm", Plain<TPlanDefineEditorForm>},
     {"TPrintSetupForm", Plain<TPrintSetupForm>},
     {"TPasspChecksForm", Plain<TPasspChecksForm>},
+    {"TContourCoordsForm",
+     [] -> QWidget * { return new TContourCoordsForm(ContourCoordsHostOf(*MainForm())); }},
+    {"TECEFEditorForm", Plain<TECEFEditorForm>},
+    {"TStreetTransformForm",
+     [] -> QWidget * { return new TStreetTransformForm(StreetTransformHostOf(*MainForm())); }},
+    {"TBlockListEditorForm",
+     [] -> QWidget * { return new TBlockListEditorForm(Street().BlockDefs(), Street()); }},
+    {"TLineDefsEditorForm",
+     [] -> QWidget * { return new TLineDefsEditorForm(Street().LineDefs(), Street()); }},
+    {"TFigDefsEditorForm", [] -> QWidget * { return new TFigDefsEditorForm(Street().FigDefs(), Street()); }},
+    {"TLnRazmetParamsForm", [] -> QWidget * { return new TLnRazmetParamsForm(Street()); }},
+    {"TStreetInfoForm", [] -> QWidget * { return new TStreetInfoForm(Street()); }},
 };
 
 } // namespace
