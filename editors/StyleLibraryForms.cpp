@@ -305,8 +305,9 @@ void TDefsEditorForm::done(int result) {
 // ---- What every library shares
 
 template <class TList, class TDef>
-TLibraryEditorForm<TList, TDef>::TLibraryEditorForm(TList &library, TStreetStructure &street, QWidget *parent)
-    : TDefsEditorForm(street, parent), library_(library) {}
+TLibraryEditorForm<TList, TDef>::TLibraryEditorForm(TList &library, TStreetStructure &street, QWidget *parent,
+                                                    const char *ext)
+    : TDefsEditorForm(street, parent), library_(library), ext_(ext) {}
 
 template <class TList, class TDef> int TLibraryEditorForm<TList, TDef>::Count() const {
     return library_.Count();
@@ -331,6 +332,14 @@ template <class TList, class TDef> void TLibraryEditorForm<TList, TDef>::WriteAl
     library_.SaveToStream(stream);
 }
 
+template <class TList, class TDef> QString TLibraryEditorForm<TList, TDef>::DefFilter() const {
+    return QStringLiteral("*.%1|*.%1").arg(QLatin1String(ext_));
+}
+
+template <class TList, class TDef> QString TLibraryEditorForm<TList, TDef>::DefExt() const {
+    return QLatin1String(ext_);
+}
+
 template class TLibraryEditorForm<TDsnFigDefList, TDsnFigDef>;
 template class TLibraryEditorForm<TDsnLineDefList, TDsnLineDef>;
 template class TLibraryEditorForm<TDsnBlockDefList, TDsnBlockDef>;
@@ -338,7 +347,7 @@ template class TLibraryEditorForm<TDsnBlockDefList, TDsnBlockDef>;
 // ---- Fill styles
 
 TFigDefsEditorForm::TFigDefsEditorForm(TDsnFigDefList &library, TStreetStructure &street, QWidget *parent)
-    : TLibraryEditorForm(library, street, parent), ui_(std::make_unique<Ui::FigDefsEditorForm>()) {
+    : TLibraryEditorForm(library, street, parent, "ZFgDef"), ui_(std::make_unique<Ui::FigDefsEditorForm>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("FigDefsEditorForm"));
     const auto number = [this](TFloatSpinEdit *edit, float TDsnFigDef::*field) {
@@ -396,12 +405,6 @@ void TFigDefsEditorForm::Publish() {
     library_.PublishBatches(street_);
     EditorRefresh();
 }
-QString TFigDefsEditorForm::DefFilter() const {
-    return QStringLiteral("*.ZFgDef|*.ZFgDef");
-}
-QString TFigDefsEditorForm::DefExt() const {
-    return QStringLiteral("ZFgDef");
-}
 void TFigDefsEditorForm::FieldsChanged(int i) {
     StyleFieldsChanged(street_, DesignFigureTypeCode, NameAt(i));
     EditorRefresh();
@@ -417,7 +420,7 @@ void TFigDefsEditorForm::ShowFields(int i) {
 // ---- Line styles
 
 TLineDefsEditorForm::TLineDefsEditorForm(TDsnLineDefList &library, TStreetStructure &street, QWidget *parent)
-    : TLibraryEditorForm(library, street, parent), ui_(std::make_unique<Ui::LineDefsEditorForm>()) {
+    : TLibraryEditorForm(library, street, parent, "ZLnDef"), ui_(std::make_unique<Ui::LineDefsEditorForm>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("LineDefsEditorForm"));
     const auto number = [this](TFloatSpinEdit *edit, float TDsnLineDef::*field, bool positive) {
@@ -503,12 +506,6 @@ void TLineDefsEditorForm::Publish() {
     library_.PublishBatches(street_);
     EditorRefresh();
 }
-QString TLineDefsEditorForm::DefFilter() const {
-    return QStringLiteral("*.ZLnDef|*.ZLnDef");
-}
-QString TLineDefsEditorForm::DefExt() const {
-    return QStringLiteral("ZLnDef");
-}
 void TLineDefsEditorForm::FieldsChanged(int i) {
     StyleFieldsChanged(street_, DesignLineTypeCode, NameAt(i));
     EditorRefresh();
@@ -573,7 +570,8 @@ void TBlockPaintBox::mouseDoubleClickEvent(QMouseEvent *event) {
 
 TBlockListEditorForm::TBlockListEditorForm(TDsnBlockDefList &library, TStreetStructure &street,
                                            QWidget *parent)
-    : TLibraryEditorForm(library, street, parent), ui_(std::make_unique<Ui::BlockListEditorForm>()) {
+    : TLibraryEditorForm(library, street, parent, "ZBlock"),
+      ui_(std::make_unique<Ui::BlockListEditorForm>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BlockListEditorForm"));
     const auto number = [this](TFloatSpinEdit *edit, float TDsnBlockDef::*field) {
@@ -653,12 +651,6 @@ void TBlockListEditorForm::RestoreAll(TStream &stream) {
 }
 void TBlockListEditorForm::Publish() {
     EditorRefresh();
-}
-QString TBlockListEditorForm::DefFilter() const {
-    return QStringLiteral("*.ZBlock|*.ZBlock");
-}
-QString TBlockListEditorForm::DefExt() const {
-    return QStringLiteral("ZBlock");
 }
 void TBlockListEditorForm::ShowFields(int i) {
     TDsnBlockDef &def = *library_.Items(i);

@@ -112,14 +112,20 @@ private:
 // in the source file).
 template <class TList, class TDef> class TLibraryEditorForm : public TDefsEditorForm {
 protected:
-    TLibraryEditorForm(TList &library, TStreetStructure &street, QWidget *parent);
+    // ext: the file ending of one definition, without the dot.
+    TLibraryEditorForm(TList &library, TStreetStructure &street, QWidget *parent, const char *ext);
     int Count() const override;
     std::string NameAt(int i) const override;
     void ReadOne(TStream &stream) override;
     void WriteOne(int i, TStream &stream) const override;
     void WriteAll(TStream &stream) const override;
+    QString DefFilter() const override;
+    QString DefExt() const override;
 
     TList &library_;
+
+private:
+    const char *ext_;
 };
 
 class TFigDefsEditorForm : public TLibraryEditorForm<TDsnFigDefList, TDsnFigDef> {
@@ -136,8 +142,6 @@ protected:
     void DeleteAt(int i) override;
     void RestoreAll(TStream &stream) override;
     void Publish() override;
-    QString DefFilter() const override;
-    QString DefExt() const override;
     void ShowFields(int i) override;
     void FieldsChanged(int i) override;
 
@@ -159,8 +163,6 @@ protected:
     void DeleteAt(int i) override;
     void RestoreAll(TStream &stream) override;
     void Publish() override;
-    QString DefFilter() const override;
-    QString DefExt() const override;
     void ShowFields(int i) override;
     void FieldsChanged(int i) override;
 
@@ -215,8 +217,6 @@ protected:
     void DeleteAt(int i) override;
     void RestoreAll(TStream &stream) override;
     void Publish() override;
-    QString DefFilter() const override;
-    QString DefExt() const override;
     void ShowFields(int i) override;
 
 private:
