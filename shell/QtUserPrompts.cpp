@@ -1,6 +1,7 @@
 #include "shell/QtUserPrompts.h"
 
 #include "shell/CheckListForm.h"
+#include "shell/DirectoryForm.h"
 #include "shell/EMFGridForm.h"
 #include "shell/FloatSpinForm.h"
 #include "shell/SelectStringDialog.h"
@@ -238,4 +239,10 @@ bool TQtUserPrompts::CheckItems(const QString &caption, const QString &text, con
         return false;
     checked = form.Ticked();
     return true;
+}
+
+bool TQtUserPrompts::EditDirectories(const Cp1251String &name) {
+    TDirectoryForm form(QApplication::activeWindow());
+    form.SelectName(name);
+    return form.exec() == QDialog::Accepted;
 }

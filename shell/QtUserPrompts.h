@@ -20,6 +20,7 @@ public:
     bool ChoosePicture(const QString &caption, QString &file) override;
     bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                     QList<bool> &checked) override;
+    bool EditDirectories(const Cp1251String &name) override;
 };
 
 // A filter in the system's form ("Text|*.txt|All|*.*") as a Qt file dialog filter ("Text (*.txt);;All (*)").

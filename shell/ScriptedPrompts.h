@@ -29,6 +29,9 @@ public:
     TScriptedPrompts &CancelColour();
     // The check list: Ok with exactly these entries ticked, or Cancel.
     TScriptedPrompts &Check(QList<int> ticked, bool ok = true);
+    // The named-directories dialog: the folder chosen with its button for the name it opened on (none when
+    // empty), then Ok or Cancel. The real dialog takes the answer, so the folder is stored as it stores it.
+    TScriptedPrompts &Directories(const QString &folder, bool ok = true);
 
     void ShowMessage(TPromptKind kind, const QString &text) override;
     TPromptAnswer Ask(TPromptKind kind, const QString &text, TPromptButtons buttons) override;
@@ -46,6 +49,7 @@ public:
     bool ChooseColor(QColor &colour, std::vector<QColor> &customColours) override;
     bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                     QList<bool> &checked) override;
+    bool EditDirectories(const Cp1251String &name) override;
 
     const QStringList &Log() const { return log_; }
     // Messages shown (ShowMessage only), in order.
@@ -71,7 +75,20 @@ public:
     TItemTypeSet LastTypeSetOffered() const { return lastFullSet_; }
 
 private:
-    enum class TKind { Ask, Edit, Select, TypeSet, Menu, Floats, Files, Directory, Picture, Colour, Check };
+    enum class TKind {
+        Ask,
+        Edit,
+        Select,
+        TypeSet,
+        Menu,
+        Floats,
+        Files,
+        Directory,
+        Picture,
+        Colour,
+        Check,
+        Directories
+    };
     struct TAnswer {
         TKind Kind = TKind::Ask;
         bool Ok = true;

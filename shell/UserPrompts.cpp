@@ -9,6 +9,10 @@ bool IUserPrompts::ChooseColor(QColor &, std::vector<QColor> &) {
     return false;
 }
 
+bool IUserPrompts::EditDirectories(const Cp1251String &) {
+    return false;
+}
+
 int IUserPrompts::PopupEntries(const std::vector<TMenuEntry> &entries) {
     QStringList captions;
     for (const TMenuEntry &e : entries)

@@ -76,6 +76,9 @@ public:
     // per entry), out: the ticks at Ok. True on Ok.
     virtual bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                             QList<bool> &checked) = 0;
+    // The named-directories dialog opened on the name; true when it closed with Ok. A folder chosen in it is
+    // stored at once, Ok or not. The base answers Cancel.
+    virtual bool EditDirectories(const Cp1251String &name);
 };
 
 // The prompts in use: the installed ones, else the Qt dialogs.
