@@ -231,10 +231,10 @@ void TArrowRazmetItem::LoadFromStream(TStream &stream) {
     const char *what = "TArrowRazmetItem.LoadFromStream";
     TLineItem::LoadFromStream(stream);
     ArrowName_ = Cp1251String();
-    if (CheckStreamTag(stream, "ARRMNAME"))
+    if (CheckWrittenStreamTag(stream, "ARRMNAME", what))
         ArrowName_ = ReadStreamString(stream, what);
     ArrowIndex_ = ArrowName_.Empty() ? -1 : ArrowDefIndex(ArrowName_);
-    if (CheckStreamTag(stream, "ARRMCONN"))
+    if (CheckWrittenStreamTag(stream, "ARRMCONN", what))
         ArrmConn.LoadFromStream(stream);
 }
 

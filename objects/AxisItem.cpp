@@ -55,23 +55,23 @@ void TAxisItem::SaveToStream(TStream &stream) const {
 
 void TAxisItem::ReadFields(TStream &stream, bool nameFromComment) {
     TAxisItem d; // the defaults
-    if (CheckStreamTag(stream, "AXISNAME"))
+    if (CheckWrittenStreamTag(stream, "AXISNAME", Where))
         d.Name_ = ReadStreamString(stream, Where);
     else if (nameFromComment)
         d.Name_ = Comment(); // records of old files name the axis by its comment
-    if (CheckStreamTag(stream, "AXISMARK"))
+    if (CheckWrittenStreamTag(stream, "AXISMARK", Where))
         d.DrawMarks_ = stream.ReadByte(Where);
-    if (CheckStreamTag(stream, "AXISLSTP"))
+    if (CheckWrittenStreamTag(stream, "AXISLSTP", Where))
         d.PicketStep_ = stream.ReadSingle(Where);
-    if (CheckStreamTag(stream, "AXISMRKW"))
+    if (CheckWrittenStreamTag(stream, "AXISMRKW", Where))
         d.MarkWidth_ = stream.ReadSingle(Where);
     if (CheckStreamTag(stream, "AXISTECH"))
         d.TechAttr_ = ReadStreamString(stream, Where);
-    if (CheckStreamTag(stream, "AXISCNTR"))
+    if (CheckWrittenStreamTag(stream, "AXISCNTR", Where))
         d.OnMainLayer_ = stream.ReadByte(Where);
-    if (CheckStreamTag(stream, "AXISSHRT"))
+    if (CheckWrittenStreamTag(stream, "AXISSHRT", Where))
         d.DrawShortMarks_ = stream.ReadByte(Where);
-    if (CheckStreamTag(stream, "AXISCOLR"))
+    if (CheckWrittenStreamTag(stream, "AXISCOLR", Where))
         d.Color_ = static_cast<D3DCOLOR>(stream.ReadInt32(Where));
     if (CheckStreamTag(stream, "LfSideNm"))
         d.LeftSideName_ = ReadStreamString(stream, Where);

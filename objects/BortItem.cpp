@@ -59,9 +59,9 @@ void TBortItem::LoadFromStream(TStream &stream) {
         kind = ReadStreamString(stream, what);
     if (CheckStreamTag(stream, "BORTGOST"))
         gost = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "BORTWIDT"))
+    if (CheckWrittenStreamTag(stream, "BORTWIDT", what))
         width = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "BORTCOLR"))
+    if (CheckWrittenStreamTag(stream, "BORTCOLR", what))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
     SetKind(kind);
     SetGost(gost);

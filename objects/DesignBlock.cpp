@@ -72,13 +72,14 @@ void TDesignBlockItem::LoadFromStream(TStream &stream) {
     const char *what = "TDesignBlockItem.LoadFromStream";
     TAbstractItem::LoadFromStream(stream);
     Invalid = Points.Count() < 1;
-    Cp1251String name;
-    D3DCOLOR color = 0;
-    if (CheckStreamTag(stream, "DSNBNAME"))
+    // A tag the record lacks leaves the field as the constructor set it (a core is named "Керн").
+    Cp1251String name = BlockName_;
+    D3DCOLOR color = Color_;
+    if (CheckWrittenStreamTag(stream, "DSNBNAME", what))
         name = ReadStreamString(stream, what);
     if (CheckStreamTag(stream, "DSNBCOLR"))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
-    if (CheckStreamTag(stream, "DSNBAXIS"))
+    if (CheckWrittenStreamTag(stream, "DSNBAXIS", what))
         AxisRef.LoadFromStream(stream);
     BlockName_ = name;
     Color_ = color;

@@ -52,7 +52,7 @@ void TDesignFigureItem::LoadFromStream(TStream &stream) {
     TPolygonItem::LoadFromStream(stream);
     D3DCOLOR color = 0;
     Cp1251String style;
-    if (CheckStreamTag(stream, "DSFFILLC"))
+    if (CheckWrittenStreamTag(stream, "DSFFILLC", what))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
     if (CheckStreamTag(stream, "DSFSTYLE"))
         style = ReadStreamString(stream, what);
@@ -102,9 +102,10 @@ void TDesignFigureItem::RebuildGraphics() {
     TItemBatches &batches = street->TypeBatches(DesignFigureTypeCode);
     const int index = street->FigDefs().IndexOfName(StyleName_);
     // A style the published batches do not reach yet fills plainly.
-    const std::size_t entry = index >= 0 && std::size_t(index) + 1 < batches.size() && batches[std::size_t(index) + 1]
-                                  ? std::size_t(index) + 1
-                                  : 0;
+    const std::size_t entry =
+        index >= 0 && std::size_t(index) + 1 < batches.size() && batches[std::size_t(index) + 1]
+            ? std::size_t(index) + 1
+            : 0;
     if (batches.empty() || !batches[entry])
         return;
     TItemBatch &batch = *batches[entry];

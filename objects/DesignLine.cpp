@@ -77,7 +77,8 @@ TLineCuts CutDesignLine(double length, double startLength, double finishLength) 
     return {start, total - finish};
 }
 
-TXYZArray PolylinePiece(const TXYZArray &points, const std::vector<double> &cumulative, double from, double to) {
+TXYZArray PolylinePiece(const TXYZArray &points, const std::vector<double> &cumulative, double from,
+                        double to) {
     TXYZArray out;
     if (!(to > from) || points.size() < 2 || cumulative.size() != points.size())
         return out;
@@ -89,7 +90,8 @@ TXYZArray PolylinePiece(const TXYZArray &points, const std::vector<double> &cumu
         if (out.empty())
             out.push_back(VectorLerp(points[i], points[i + 1], float((a - c0) / length)));
         if (b > a)
-            out.push_back(b >= c1 ? points[i + 1] : VectorLerp(points[i], points[i + 1], float((b - c0) / length)));
+            out.push_back(b >= c1 ? points[i + 1]
+                                  : VectorLerp(points[i], points[i + 1], float((b - c0) / length)));
     }
     if (out.size() < 2)
         out.clear();
@@ -131,17 +133,17 @@ void TDesignLineItem::ReadFields(TStream &stream) {
     float width = 0, period = 0, disp = 0;
     int32_t style = Solid;
     Cp1251String ext;
-    if (CheckStreamTag(stream, "DSLCOLOR"))
+    if (CheckWrittenStreamTag(stream, "DSLCOLOR", what))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
-    if (CheckStreamTag(stream, "DSLWIDTH"))
+    if (CheckWrittenStreamTag(stream, "DSLWIDTH", what))
         width = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "DSLPERID"))
+    if (CheckWrittenStreamTag(stream, "DSLPERID", what))
         period = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "DSL_DISP"))
+    if (CheckWrittenStreamTag(stream, "DSL_DISP", what))
         disp = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "DSLSTYLE"))
+    if (CheckWrittenStreamTag(stream, "DSLSTYLE", what))
         style = stream.ReadInt32(what);
-    if (CheckStreamTag(stream, "DSLEXDEF"))
+    if (CheckWrittenStreamTag(stream, "DSLEXDEF", what))
         ext = ReadStreamString(stream, what);
     Color_ = color;
     Width_ = width;

@@ -6,9 +6,9 @@ void THouseItem::LoadFromStream(TStream &stream) {
     const char *what = "THouseItem.LoadFromStream";
     TPolygonItem::LoadFromStream(stream);
     Cp1251String address, supplement;
-    if (CheckStreamTag(stream, "HOUSADDR"))
+    if (CheckWrittenStreamTag(stream, "HOUSADDR", what))
         address = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "HOUSADST"))
+    if (CheckWrittenStreamTag(stream, "HOUSADST", what))
         supplement = ReadStreamString(stream, what);
     SetAddress(address);
     SetAddressSupplement(supplement);

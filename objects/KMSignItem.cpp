@@ -2,13 +2,13 @@
 
 #include "engine/DataFiles.h"
 #include "engine/DrawProblems.h"
-#include "objects/ItemTextures.h"
 #include "engine/DxRenderer.h"
 #include "engine/DxTexture.h"
 #include "engine/FontsDataForm.h"
 #include "engine/NumText.h"
 #include "model/StreamTags.h"
 #include "model/StreetStructure.h"
+#include "objects/ItemTextures.h"
 
 #include <cmath>
 #include <exception>
@@ -42,7 +42,7 @@ void TKMSignItem::LoadFromStream(TStream &stream) {
     TPointItem::LoadFromStream(stream);
     int32_t a = 0, b = 0;
     Cp1251String status;
-    if (CheckStreamTag(stream, "KMNUMBER")) {
+    if (CheckWrittenStreamTag(stream, "KMNUMBER", Where)) {
         a = stream.ReadInt32(Where);
         b = stream.ReadInt32(Where);
     }

@@ -36,19 +36,19 @@ void TKernItem::LoadFromStream(TStream &stream) {
     TDesignBlockItem::LoadFromStream(stream);
     Cp1251String label, name1, name2, name3;
     float h1 = 0, h2 = 0, h3 = 0;
-    if (CheckStreamTag(stream, "TXTLABEL"))
+    if (CheckWrittenStreamTag(stream, "TXTLABEL", what))
         label = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "MATNAME1"))
+    if (CheckWrittenStreamTag(stream, "MATNAME1", what))
         name1 = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "MAT_H1  "))
+    if (CheckWrittenStreamTag(stream, "MAT_H1  ", what))
         h1 = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "MATNAME2"))
+    if (CheckWrittenStreamTag(stream, "MATNAME2", what))
         name2 = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "MAT_H2  "))
+    if (CheckWrittenStreamTag(stream, "MAT_H2  ", what))
         h2 = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "MATNAME3"))
+    if (CheckWrittenStreamTag(stream, "MATNAME3", what))
         name3 = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "MAT_H3  "))
+    if (CheckWrittenStreamTag(stream, "MAT_H3  ", what))
         h3 = stream.ReadSingle(what);
     KernLabel_ = std::move(label);
     MatName1 = std::move(name1);

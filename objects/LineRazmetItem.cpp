@@ -62,7 +62,8 @@ const TBitmap *TextureOf(const TLnParamRec &rec) {
             else
                 Report("TLineRazmetItem.InitDrawBatches: the texture " + key + " is empty; drawn without it");
         } catch (const std::exception &e) {
-            Report(std::string("TLineRazmetItem.InitDrawBatches: ") + e.what() + "; drawn without the texture");
+            Report(std::string("TLineRazmetItem.InitDrawBatches: ") + e.what() +
+                   "; drawn without the texture");
         }
         it = c.Files.emplace(key, std::move(picture)).first;
     }
@@ -116,9 +117,9 @@ void TLineRazmetItem::LoadFromStream(TStream &stream) {
     Reading_ = false;
     Gost_ = Cp1251String();
     Mirror_ = 0;
-    if (CheckStreamTag(stream, "LNRMGOST"))
+    if (CheckWrittenStreamTag(stream, "LNRMGOST", what))
         Gost_ = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "LNRMMIRR"))
+    if (CheckWrittenStreamTag(stream, "LNRMMIRR", what))
         Mirror_ = stream.ReadByte(what);
     // A street without records of its own takes the default table here.
     Bind();

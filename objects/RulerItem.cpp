@@ -49,9 +49,9 @@ void TRulerItem::LoadFromStream(TStream &stream) {
     Invalid = Points.Count() < ClassMinPointCount();
     uint8_t flag = 0;
     D3DCOLOR color = 0;
-    if (CheckStreamTag(stream, "RULERTXT"))
+    if (CheckWrittenStreamTag(stream, "RULERTXT", what))
         flag = stream.ReadByte(what);
-    if (CheckStreamTag(stream, "RULERCLR"))
+    if (CheckWrittenStreamTag(stream, "RULERCLR", what))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
     SetTextFlag(flag);
     SetColor(color);
@@ -128,7 +128,8 @@ bool TRulerItem::ClassDrawItems(TItemList &list, const TDxDrawParams &params, ui
 
 void TRulerItem::ArrangePoints(double angle) {
     const int current = Points.CurrentIndex;
-    if (current < 0 || current >= Points.Count())
+    // An angle that is no number has no direction to arrange along.
+    if (current < 0 || current >= Points.Count() || !std::isfinite(angle))
         return;
     const TXYZ c = Points.GetPoint(current);
     const double ca = std::cos(angle), sa = std::sin(angle);

@@ -32,17 +32,17 @@ void TStopItem::ClassInitDrawBatches(TStreetStructure &street) {
 void TStopItem::LoadFromStream(TStream &stream) {
     TOrientPointItem::LoadFromStream(stream);
     TStopItem d; // the defaults
-    if (CheckStreamTag(stream, "STOPLENG"))
+    if (CheckWrittenStreamTag(stream, "STOPLENG", Where))
         d.Length_ = stream.ReadSingle(Where);
-    if (CheckStreamTag(stream, "STOPWIDT"))
+    if (CheckWrittenStreamTag(stream, "STOPWIDT", Where))
         d.Width_ = stream.ReadSingle(Where);
     if (CheckStreamTag(stream, "STOPNAME"))
         d.Name_ = ReadStreamString(stream, Where);
     if (CheckStreamTag(stream, "STOPROOT"))
         d.Routes_ = ReadStreamString(stream, Where);
-    if (CheckStreamTag(stream, "STOPTRSQ"))
+    if (CheckWrittenStreamTag(stream, "STOPTRSQ", Where))
         d.PlatformArea_ = stream.ReadSingle(Where);
-    if (CheckStreamTag(stream, "STOP_PAV"))
+    if (CheckWrittenStreamTag(stream, "STOP_PAV", Where))
         d.Pavilion_ = stream.ReadByte(Where);
     Length_ = d.Length_;
     Width_ = d.Width_;

@@ -50,19 +50,19 @@ void TTextLabelItem::LoadFromStream(TStream &stream) {
     const char *what = "TTextLabelItem.LoadFromStream";
     TOrientPointItem::LoadFromStream(stream);
     TTextLabelItem d; // the defaults
-    if (CheckStreamTag(stream, "TXTLTEXT"))
+    if (CheckWrittenStreamTag(stream, "TXTLTEXT", what))
         d.Text_ = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "TXTLSIZE"))
+    if (CheckWrittenStreamTag(stream, "TXTLSIZE", what))
         d.Size_ = stream.ReadInt32(what);
-    if (CheckStreamTag(stream, "TXTLCOLR"))
+    if (CheckWrittenStreamTag(stream, "TXTLCOLR", what))
         d.Color_ = static_cast<D3DCOLOR>(stream.ReadInt32(what));
-    if (CheckStreamTag(stream, "TXTLFONT"))
+    if (CheckWrittenStreamTag(stream, "TXTLFONT", what))
         d.FontName_ = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "TXTLSTYL"))
+    if (CheckWrittenStreamTag(stream, "TXTLSTYL", what))
         d.Style_ = stream.ReadByte(what);
-    if (CheckStreamTag(stream, "TXTLALGN"))
+    if (CheckWrittenStreamTag(stream, "TXTLALGN", what))
         d.Align_ = EffectiveTextAlign(stream.ReadByte(what));
-    if (CheckStreamTag(stream, "TXTLOUTL"))
+    if (CheckWrittenStreamTag(stream, "TXTLOUTL", what))
         d.Outline_ = stream.ReadByte(what);
     Text_ = std::move(d.Text_);
     Size_ = d.Size_;
