@@ -38,7 +38,7 @@ struct TFrame {
 };
 
 // A line item that draws its dense line as a plain polyline, at a code no item type of the street uses.
-constexpr int PlainLineCode = SlopeMeasureTypeCode;
+constexpr int PlainLineCode = PlanDefineTypeCode;
 class TPlainLine : public TLineItem {
 public:
     static void ClassInitDrawBatches(TStreetStructure &street) {

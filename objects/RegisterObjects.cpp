@@ -13,6 +13,7 @@
 #include "objects/KolodItem.h"
 #include "objects/Kern.h"
 #include "objects/LineRazmetItem.h"
+#include "objects/MeasureItems.h"
 #include "objects/Oboch.h"
 #include "objects/OstrovokItem.h"
 #include "objects/PictureItem.h"
@@ -68,6 +69,7 @@ void RegisterObjects() {
         RegisterRazmetTextItem();
         RegisterRazmetZnakItem();
         RegisterCalcAreaItem();
+        RegisterMeasureItems();
         return true;
     }();
     (void)done;

@@ -30,15 +30,15 @@ protected:
 
 TEST_F(BaseItems, RecordsWithTooFewVerticesAreDroppedAtLoad) {
     struct TCase {
-        const char *Ident;
+        std::string Ident;
         int Code;
         std::vector<int32_t> Points;
         bool Kept;
     };
     const TCase cases[] = {
-        {"SLOPMEAS", TestFigure, {1, 2}, false}, {"SLOPMEAS", TestFigure, {1, 2, 3}, true},
-        {"LNDEFECT", TestLine, {1}, false},      {"LNDEFECT", TestLine, {1, 2}, true},
-        {"RAD_MEAS", TestPoint, {}, false},      {"RAD_MEAS", TestPoint, {1}, true},
+        {FigureIdent, TestFigure, {1, 2}, false}, {FigureIdent, TestFigure, {1, 2, 3}, true},
+        {"LNDEFECT", TestLine, {1}, false},       {"LNDEFECT", TestLine, {1, 2}, true},
+        {PointIdent, TestPoint, {}, false},       {PointIdent, TestPoint, {1}, true},
     };
     for (const TCase &c : cases) {
         StreetFile f = StreetFile::Canonical();
@@ -58,11 +58,11 @@ TEST_F(BaseItems, PolygonRecordsCarryTheirPassportAxisAlways) {
     ItemRec Axis4 = Rec("AXIS", 4, {4, 5});
     Axis4.Extra.Tag("AXISNAME").Str("").Tag("AXISMARK").U8(0).Tag("AXISLSTP").F32(100).Tag("AXISMRKW").F32(20);
     Axis4.Extra.Tag("AXISCNTR").U8(0).Tag("AXISSHRT").U8(0).Tag("AXISCOLR").U32(0);
-    ItemRec empty = Rec("SLOPMEAS", 1, {1, 2, 3});
+    ItemRec empty = Rec(FigureIdent, 1, {1, 2, 3});
     empty.Extra.Tag("POLYCONN").Append(sptest::ConnectdBytes({sptest::EmptyRef()}));
-    ItemRec linked = Rec("SLOPMEAS", 2, {3, 2, 1});
+    ItemRec linked = Rec(FigureIdent, 2, {3, 2, 1});
     linked.Extra.Tag("POLYCONN").Append(sptest::ConnectdBytes({{"AXIS", 4}}));
-    f.Lists = {{"AXIS", {Axis4}}, {"SLOPMEAS", {empty, linked}}};
+    f.Lists = {{"AXIS", {Axis4}}, {FigureIdent, {empty, linked}}};
     const std::vector<uint8_t> bytes = f.Bytes();
     auto s = LoadBytes(bytes);
     EXPECT_EQ(SaveBytes(*s), bytes);
@@ -72,10 +72,10 @@ TEST_F(BaseItems, PolygonRecordsCarryTheirPassportAxisAlways) {
 
     // A record from elsewhere without the block reads with no axis and is written with an empty one.
     StreetFile bare = f;
-    bare.Lists = {{"SLOPMEAS", {Rec("SLOPMEAS", 1, {1, 2, 3})}}};
+    bare.Lists = {{FigureIdent, {Rec(FigureIdent, 1, {1, 2, 3})}}};
     auto b = LoadBytes(bare.Bytes());
     StreetFile expected = bare;
-    expected.Lists = {{"SLOPMEAS", {empty}}};
+    expected.Lists = {{FigureIdent, {empty}}};
     EXPECT_EQ(SaveBytes(*b), expected.Bytes());
 }
 

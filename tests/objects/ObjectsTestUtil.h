@@ -5,12 +5,13 @@
 #include "engine/StreetError.h"
 #include "model/AbstractItem.h"
 #include "model/GuideAxisInfo.h"
-#include "objects/AxisItem.h"
 #include "model/ItemTypeCodes.h"
+#include "model/ItemTypes.h"
 #include "model/LineItem.h"
 #include "model/PointItem.h"
 #include "model/PolygonItem.h"
 #include "model/StreetStructure.h"
+#include "objects/AxisItem.h"
 #include "objects/OrientPointItem.h"
 #include "support/StreetBuild.h"
 
@@ -33,10 +34,14 @@ using sptest::MakeItemOn;
 using sptest::SaveBytes;
 
 // The codes the test classes take (their real classes are not built here).
-constexpr TItemTypeCode TestFigure = SlopeMeasureTypeCode, TestLine = LnDefectTypeCode,
-                        TestPoint = RadiusMeasureTypeCode, TestOriented = SvetoforTypeCode,
+constexpr TItemTypeCode TestFigure = SqDefectTypeCode, TestLine = LnDefectTypeCode,
+                        TestPoint = SubLayerTypeCode, TestOriented = SvetoforTypeCode,
                         TestCalcArea = CalcAreaTypeCode, TestAxis = AxisTypeCode,
-                        TestDefect = SqDefectTypeCode;
+                        TestDefect = PlanDefineTypeCode;
+
+// The record idents of the test classes' codes.
+inline const std::string FigureIdent = ItemTypeIdent(TestFigure).Bytes();
+inline const std::string PointIdent = ItemTypeIdent(TestPoint).Bytes();
 
 template <int Code> class TTestPolygon : public TPolygonItem {
 public:

@@ -264,8 +264,8 @@ TEST_F(ItemsControlTest, CreationMenuAndSamples) {
 }
 
 TEST_F(ItemsControlTest, MenusOfferTypesWithoutAClassDisabled) {
-    // Nobody builds the slope measure yet: it is in the menus, but cannot be chosen.
-    constexpr int Classless = SlopeMeasureTypeCode;
+    // The plan sheet's class lives above the shell: here it is in the menus, but cannot be chosen.
+    constexpr int Classless = PlanDefineTypeCode;
     ASSERT_EQ(street.Lists(Classless).ItemClass(), nullptr);
     module->CreateSet = {RoadWayTypeCode, BortTypeCode, Classless};
     const int roads = street.Lists(RoadWayTypeCode).Count();
@@ -274,10 +274,10 @@ TEST_F(ItemsControlTest, MenusOfferTypesWithoutAClassDisabled) {
     prompts_.Menu(-1);
     module->CreateItemAction->Click();
     const QStringList shown = prompts_.LastMenuEntries();
-    const QString slope = ToQString(ItemTypeDisplayName(Classless)),
+    const QString classless = ToQString(ItemTypeDisplayName(Classless)),
                   roadWay = ToQString(ItemTypeDisplayName(RoadWayTypeCode)),
                   curb = ToQString(ItemTypeDisplayName(BortTypeCode)), sep = QStringLiteral("-");
-    EXPECT_EQ(shown, (QStringList{roadWay, sep, curb, sep, slope, sep, QStringLiteral("Настройка...")}));
+    EXPECT_EQ(shown, (QStringList{roadWay, sep, curb, sep, classless, sep, QStringLiteral("Настройка...")}));
     const std::vector<bool> &enabled = prompts_.LastMenuEnabled();
     EXPECT_EQ(enabled, (std::vector<bool>{true, false, true, false, false, false, true}));
     // A disabled type and a separator are no choice; the road way is.
@@ -295,13 +295,13 @@ TEST_F(ItemsControlTest, MenusOfferTypesWithoutAClassDisabled) {
     prompts_.Menu(-1);
     module->SelectedDescription->DoClick();
     const QStringList types = prompts_.LastMenuEntries();
-    const int slopeAt = int(types.indexOf(slope));
+    const int classlessAt = int(types.indexOf(classless));
     const int walkAt = int(types.indexOf(ToQString(ItemTypeDisplayName(TrotuarTypeCode))));
-    ASSERT_GE(slopeAt, 0);
+    ASSERT_GE(classlessAt, 0);
     ASSERT_GE(walkAt, 0);
-    EXPECT_FALSE(prompts_.LastMenuEnabled()[std::size_t(slopeAt)]);
+    EXPECT_FALSE(prompts_.LastMenuEnabled()[std::size_t(classlessAt)]);
     EXPECT_TRUE(prompts_.LastMenuEnabled()[std::size_t(walkAt)]);
-    prompts_.Menu(slopeAt);
+    prompts_.Menu(classlessAt);
     module->SelectedDescription->DoClick();
     EXPECT_EQ(Sel(), std::vector<TAbstractItem *>{road}) << "nothing converted";
     EXPECT_TRUE(prompts_.Done());
