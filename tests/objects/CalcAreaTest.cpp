@@ -449,47 +449,47 @@ TEST_F(CalcAreaSources, AFigureWithAGlyphMissingKeepsItsKnownPaint) {
     street.SetLnRazmetParams({});
     auto *area =
         MakeAs<TCalcAreaItem>(street, CalcAreaTypeCode, {{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}});
+    // The row as the last computation left it.
+    const auto row = [&](const char *name) {
+        for (const TRazmetSumRecord &r : area->MarkingRows)
+            if (r.Name == Cp(name))
+                return r;
+        ADD_FAILURE() << "no row " << name;
+        return TRazmetSumRecord();
+    };
     auto *text = MakeAs<TRazmetTextItem>(street, RazmetTextTypeCode, {{10, 5, 0}, {11, 5, 0}});
     text->SetText(Cp("СТО"));
     area->CalcMarkings();
-    const TRazmetSumRecord *row = nullptr;
-    for (const TRazmetSumRecord &r : area->MarkingRows)
-        if (r.Name == Cp("1.22"))
-            row = &r;
-    ASSERT_TRUE(row);
-    ASSERT_FALSE(row->AreaUnknown) << "the font has glyphs for \"СТО\"";
-    const double known = row->Area;
+    ASSERT_FALSE(row("1.22").AreaUnknown) << "the font has glyphs for \"СТО\"";
+    const double known = row("1.22").Area;
     ASSERT_GT(known, 1);
 
     // A small "п" has no glyph: the row keeps the paint of the rest, marked.
     text->SetText(Cp("СТОп"));
     area->CalcMarkings();
-    EXPECT_DOUBLE_EQ(row->Area, known);
-    EXPECT_TRUE(row->AreaUnknown);
-    EXPECT_EQ(CalcFigureText(row->Area, row->AreaUnknown, 0, 2), Cp1251String(FormatFixed(known, 2) + "+?"));
+    const TRazmetSumRecord partial = row("1.22");
+    EXPECT_DOUBLE_EQ(partial.Area, known);
+    EXPECT_TRUE(partial.AreaUnknown);
+    EXPECT_EQ(CalcFigureText(partial.Area, partial.AreaUnknown, 0, 2),
+              Cp1251String(FormatFixed(known, 2) + "+?"));
     EXPECT_DOUBLE_EQ(area->WhitePaintArea.Value, known) << "the material total follows";
     EXPECT_TRUE(area->WhitePaintArea.Unknown);
     ASSERT_EQ(area->Unknowns.size(), 1u);
     EXPECT_EQ(area->Unknowns[0].Id, text->ID());
 
     // A painted sign whose frame exists but whose sign glyph does not counts its frame the same way.
-    const TRazmetZnakTable &table = LoadRazmetZnakGlyphs();
     double frame = -1;
-    for (const TRazmetZnakEntry &e : table.Entries)
+    for (const TRazmetZnakEntry &e : LoadRazmetZnakGlyphs().Entries)
         if (e.Name == Cp("1.*"))
             frame = e.Glyph.Area / 1e6;
     ASSERT_GT(frame, 0) << "the sign glyphs have a frame \"1.*\"";
     auto *sign = MakeAs<TRazmetZnakItem>(street, RazmetZnakTypeCode, {{12, 5, 0}, {13, 5, 0}});
     sign->SetSignName(Cp("1.нет такого"));
     area->CalcMarkings();
-    const TRazmetSumRecord *signRow = nullptr;
-    for (const TRazmetSumRecord &r : area->MarkingRows)
-        if (r.Name == Cp("1.24.1"))
-            signRow = &r;
-    ASSERT_TRUE(signRow);
-    EXPECT_EQ(signRow->Count, 1);
-    EXPECT_NEAR(signRow->Area, frame, 1e-9);
-    EXPECT_TRUE(signRow->AreaUnknown);
+    const TRazmetSumRecord framed = row("1.24.1");
+    EXPECT_EQ(framed.Count, 1);
+    EXPECT_NEAR(framed.Area, frame, 1e-9);
+    EXPECT_TRUE(framed.AreaUnknown);
     EXPECT_NEAR(area->WhitePaintArea.Value, known + frame, 1e-9);
 }
 
