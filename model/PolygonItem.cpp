@@ -58,7 +58,7 @@ void TPolygonItem::Created() {
 void TPolygonItem::LoadFromStream(TStream &stream) {
     TAbstractItem::LoadFromStream(stream);
     Invalid = Points.Count() < 3;
-    if (CheckWrittenStreamTag(stream, "POLYCONN", "TPolygonItem.LoadFromStream"))
+    if (CheckStreamTag(stream, "POLYCONN"))
         PasspAxisRef.LoadFromStream(stream);
 }
 

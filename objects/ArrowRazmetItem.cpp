@@ -231,10 +231,10 @@ void TArrowRazmetItem::LoadFromStream(TStream &stream) {
     const char *what = "TArrowRazmetItem.LoadFromStream";
     TLineItem::LoadFromStream(stream);
     ArrowName_ = Cp1251String();
-    if (CheckWrittenStreamTag(stream, "ARRMNAME", what))
+    if (CheckStreamTag(stream, "ARRMNAME"))
         ArrowName_ = ReadStreamString(stream, what);
     ArrowIndex_ = ArrowName_.Empty() ? -1 : ArrowDefIndex(ArrowName_);
-    if (CheckWrittenStreamTag(stream, "ARRMCONN", what))
+    if (CheckStreamTag(stream, "ARRMCONN"))
         ArrmConn.LoadFromStream(stream);
 }
 

@@ -55,23 +55,23 @@ void TAxisItem::SaveToStream(TStream &stream) const {
 
 void TAxisItem::ReadFields(TStream &stream, bool nameFromComment) {
     TAxisItem d; // the defaults
-    if (CheckWrittenStreamTag(stream, "AXISNAME", Where))
+    if (CheckStreamTag(stream, "AXISNAME"))
         d.Name_ = ReadStreamString(stream, Where);
     else if (nameFromComment)
         d.Name_ = Comment(); // records of old files name the axis by its comment
-    if (CheckWrittenStreamTag(stream, "AXISMARK", Where))
+    if (CheckStreamTag(stream, "AXISMARK"))
         d.DrawMarks_ = stream.ReadByte(Where);
-    if (CheckWrittenStreamTag(stream, "AXISLSTP", Where))
+    if (CheckStreamTag(stream, "AXISLSTP"))
         d.PicketStep_ = stream.ReadSingle(Where);
-    if (CheckWrittenStreamTag(stream, "AXISMRKW", Where))
+    if (CheckStreamTag(stream, "AXISMRKW"))
         d.MarkWidth_ = stream.ReadSingle(Where);
     if (CheckStreamTag(stream, "AXISTECH"))
         d.TechAttr_ = ReadStreamString(stream, Where);
-    if (CheckWrittenStreamTag(stream, "AXISCNTR", Where))
+    if (CheckStreamTag(stream, "AXISCNTR"))
         d.OnMainLayer_ = stream.ReadByte(Where);
-    if (CheckWrittenStreamTag(stream, "AXISSHRT", Where))
+    if (CheckStreamTag(stream, "AXISSHRT"))
         d.DrawShortMarks_ = stream.ReadByte(Where);
-    if (CheckWrittenStreamTag(stream, "AXISCOLR", Where))
+    if (CheckStreamTag(stream, "AXISCOLR"))
         d.Color_ = static_cast<D3DCOLOR>(stream.ReadInt32(Where));
     if (CheckStreamTag(stream, "LfSideNm"))
         d.LeftSideName_ = ReadStreamString(stream, Where);

@@ -59,9 +59,9 @@ void TBortItem::LoadFromStream(TStream &stream) {
         kind = ReadStreamString(stream, what);
     if (CheckStreamTag(stream, "BORTGOST"))
         gost = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "BORTWIDT", what))
+    if (CheckStreamTag(stream, "BORTWIDT"))
         width = stream.ReadSingle(what);
-    if (CheckWrittenStreamTag(stream, "BORTCOLR", what))
+    if (CheckStreamTag(stream, "BORTCOLR"))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
     SetKind(kind);
     SetGost(gost);

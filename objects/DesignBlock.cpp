@@ -75,11 +75,11 @@ void TDesignBlockItem::LoadFromStream(TStream &stream) {
     // A tag the record lacks leaves the field as the constructor set it (a core is named "Керн").
     Cp1251String name = BlockName_;
     D3DCOLOR color = Color_;
-    if (CheckWrittenStreamTag(stream, "DSNBNAME", what))
+    if (CheckStreamTag(stream, "DSNBNAME"))
         name = ReadStreamString(stream, what);
     if (CheckStreamTag(stream, "DSNBCOLR"))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
-    if (CheckWrittenStreamTag(stream, "DSNBAXIS", what))
+    if (CheckStreamTag(stream, "DSNBAXIS"))
         AxisRef.LoadFromStream(stream);
     BlockName_ = name;
     Color_ = color;

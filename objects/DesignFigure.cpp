@@ -52,7 +52,7 @@ void TDesignFigureItem::LoadFromStream(TStream &stream) {
     TPolygonItem::LoadFromStream(stream);
     D3DCOLOR color = 0;
     Cp1251String style;
-    if (CheckWrittenStreamTag(stream, "DSFFILLC", what))
+    if (CheckStreamTag(stream, "DSFFILLC"))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
     if (CheckStreamTag(stream, "DSFSTYLE"))
         style = ReadStreamString(stream, what);

@@ -133,17 +133,17 @@ void TDesignLineItem::ReadFields(TStream &stream) {
     float width = 0, period = 0, disp = 0;
     int32_t style = Solid;
     Cp1251String ext;
-    if (CheckWrittenStreamTag(stream, "DSLCOLOR", what))
+    if (CheckStreamTag(stream, "DSLCOLOR"))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
-    if (CheckWrittenStreamTag(stream, "DSLWIDTH", what))
+    if (CheckStreamTag(stream, "DSLWIDTH"))
         width = stream.ReadSingle(what);
-    if (CheckWrittenStreamTag(stream, "DSLPERID", what))
+    if (CheckStreamTag(stream, "DSLPERID"))
         period = stream.ReadSingle(what);
-    if (CheckWrittenStreamTag(stream, "DSL_DISP", what))
+    if (CheckStreamTag(stream, "DSL_DISP"))
         disp = stream.ReadSingle(what);
-    if (CheckWrittenStreamTag(stream, "DSLSTYLE", what))
+    if (CheckStreamTag(stream, "DSLSTYLE"))
         style = stream.ReadInt32(what);
-    if (CheckWrittenStreamTag(stream, "DSLEXDEF", what))
+    if (CheckStreamTag(stream, "DSLEXDEF"))
         ext = ReadStreamString(stream, what);
     Color_ = color;
     Width_ = width;

@@ -6,9 +6,9 @@ void THouseItem::LoadFromStream(TStream &stream) {
     const char *what = "THouseItem.LoadFromStream";
     TPolygonItem::LoadFromStream(stream);
     Cp1251String address, supplement;
-    if (CheckWrittenStreamTag(stream, "HOUSADDR", what))
+    if (CheckStreamTag(stream, "HOUSADDR"))
         address = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "HOUSADST", what))
+    if (CheckStreamTag(stream, "HOUSADST"))
         supplement = ReadStreamString(stream, what);
     SetAddress(address);
     SetAddressSupplement(supplement);

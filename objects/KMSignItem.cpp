@@ -42,7 +42,7 @@ void TKMSignItem::LoadFromStream(TStream &stream) {
     TPointItem::LoadFromStream(stream);
     int32_t a = 0, b = 0;
     Cp1251String status;
-    if (CheckWrittenStreamTag(stream, "KMNUMBER", Where)) {
+    if (CheckStreamTag(stream, "KMNUMBER")) {
         a = stream.ReadInt32(Where);
         b = stream.ReadInt32(Where);
     }

@@ -36,19 +36,19 @@ void TKernItem::LoadFromStream(TStream &stream) {
     TDesignBlockItem::LoadFromStream(stream);
     Cp1251String label, name1, name2, name3;
     float h1 = 0, h2 = 0, h3 = 0;
-    if (CheckWrittenStreamTag(stream, "TXTLABEL", what))
+    if (CheckStreamTag(stream, "TXTLABEL"))
         label = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "MATNAME1", what))
+    if (CheckStreamTag(stream, "MATNAME1"))
         name1 = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "MAT_H1  ", what))
+    if (CheckStreamTag(stream, "MAT_H1  "))
         h1 = stream.ReadSingle(what);
-    if (CheckWrittenStreamTag(stream, "MATNAME2", what))
+    if (CheckStreamTag(stream, "MATNAME2"))
         name2 = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "MAT_H2  ", what))
+    if (CheckStreamTag(stream, "MAT_H2  "))
         h2 = stream.ReadSingle(what);
-    if (CheckWrittenStreamTag(stream, "MATNAME3", what))
+    if (CheckStreamTag(stream, "MATNAME3"))
         name3 = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "MAT_H3  ", what))
+    if (CheckStreamTag(stream, "MAT_H3  "))
         h3 = stream.ReadSingle(what);
     KernLabel_ = std::move(label);
     MatName1 = std::move(name1);

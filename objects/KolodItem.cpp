@@ -54,7 +54,7 @@ void TKolodItem::LoadFromStream(TStream &stream) {
     uint8_t align = DefaultTextAlign;
     if (CheckStreamTag(stream, "KOLODOWN"))
         owner = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "KOLTXALG", what))
+    if (CheckStreamTag(stream, "KOLTXALG"))
         align = EffectiveTextAlign(stream.ReadByte(what));
     Owner_ = std::move(owner);
     TextAlign_ = align;

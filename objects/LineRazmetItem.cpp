@@ -117,9 +117,9 @@ void TLineRazmetItem::LoadFromStream(TStream &stream) {
     Reading_ = false;
     Gost_ = Cp1251String();
     Mirror_ = 0;
-    if (CheckWrittenStreamTag(stream, "LNRMGOST", what))
+    if (CheckStreamTag(stream, "LNRMGOST"))
         Gost_ = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "LNRMMIRR", what))
+    if (CheckStreamTag(stream, "LNRMMIRR"))
         Mirror_ = stream.ReadByte(what);
     // A street without records of its own takes the default table here.
     Bind();

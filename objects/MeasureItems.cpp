@@ -130,7 +130,7 @@ void TSlopeMeasureItem::LoadFromStream(TStream &stream) {
     const char *what = "TSlopeMeasureItem.LoadFromStream";
     TAbstractItem::LoadFromStream(stream);
     Invalid = Points.Count() < ClassMinPointCount();
-    if (!CheckWrittenStreamTag(stream, "SLOPEVAL", what))
+    if (!CheckStreamTag(stream, "SLOPEVAL"))
         return;
     for (std::size_t i = 0; i < 3; ++i) {
         Stations_[i] = stream.ReadSingle(what);

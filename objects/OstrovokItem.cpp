@@ -152,9 +152,9 @@ void TOstrovokItem::ClassInitDrawBatches(TStreetStructure &street) {
 void TOstrovokItem::LoadFromStream(TStream &stream) {
     const char *what = "TOstrovokItem.LoadFromStream";
     TPolygonItem::LoadFromStream(stream);
-    if (CheckWrittenStreamTag(stream, "OSTRMNPT", what))
+    if (CheckStreamTag(stream, "OSTRMNPT"))
         MainPoint = stream.ReadInt32(what);
-    if (CheckWrittenStreamTag(stream, "OSTRGOST", what)) {
+    if (CheckStreamTag(stream, "OSTRGOST")) {
         GostVariant_ = stream.ReadByte(what);
         if (GostVariant_ >= GostVariantCount)
             if (TStreetStructure *street = Street())
@@ -163,7 +163,7 @@ void TOstrovokItem::LoadFromStream(TStream &stream) {
                                        " вне 0..4, островок нарисован по схеме 0");
     }
     StandardScheme = CheckStreamTag(stream, "OSTRGSCH") ? stream.ReadByte(what) : 0;
-    if (CheckWrittenStreamTag(stream, "OSTRNOTL", what))
+    if (CheckStreamTag(stream, "OSTRNOTL"))
         NoOutline = stream.ReadByte(what);
 }
 

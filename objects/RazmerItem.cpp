@@ -106,10 +106,10 @@ void TRazmerItem::Created() {
 void TRazmerItem::LoadFromStream(TStream &stream) {
     TAbstractItem::LoadFromStream(stream);
     Invalid = Points.Count() < ClassMinPointCount();
-    if (CheckWrittenStreamTag(stream, "EXTCONTR", Where))
+    if (CheckStreamTag(stream, "EXTCONTR"))
         ContourRef.LoadFromStream(stream);
     uint8_t flag = 0;
-    if (CheckWrittenStreamTag(stream, "NO_TEXTS", Where))
+    if (CheckStreamTag(stream, "NO_TEXTS"))
         flag = stream.ReadByte(Where);
     std::vector<Cp1251String> texts;
     if (CheckStreamTag(stream, "CustTxts"))

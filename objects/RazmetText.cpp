@@ -108,7 +108,7 @@ void TRazmetTextItem::ClassInitDrawBatches(TStreetStructure &street) {
 void TRazmetTextItem::LoadFromStream(TStream &stream) {
     TOrientPointItem::LoadFromStream(stream);
     Cp1251String text;
-    if (CheckWrittenStreamTag(stream, "TEXTTEXT", "TRazmetTextItem.LoadFromStream"))
+    if (CheckStreamTag(stream, "TEXTTEXT"))
         text = ReadStreamString(stream, "TRazmetTextItem.LoadFromStream");
     Text_ = std::move(text);
 }
@@ -211,7 +211,7 @@ void TRazmetZnakItem::ClassInitDrawBatches(TStreetStructure &street) {
 void TRazmetZnakItem::LoadFromStream(TStream &stream) {
     TOrientPointItem::LoadFromStream(stream);
     Cp1251String name;
-    if (CheckWrittenStreamTag(stream, "ZNAKNAME", "TRazmetZnakItem.LoadFromStream"))
+    if (CheckStreamTag(stream, "ZNAKNAME"))
         name = ReadStreamString(stream, "TRazmetZnakItem.LoadFromStream");
     SignName_ = std::move(name);
     GlyphsResolved_ = false;

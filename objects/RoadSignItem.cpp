@@ -219,13 +219,13 @@ void TRoadSignItem::LoadFromStream(TStream &stream) {
     }
     if (CheckStreamTag(stream, "RSGNLIBS"))
         Picture_.SetLibName(ReadStreamString(stream, what), false);
-    if (CheckWrittenStreamTag(stream, "RSGNFILS", what))
+    if (CheckStreamTag(stream, "RSGNFILS"))
         FileName_ = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "RSGNSCAL", what))
+    if (CheckStreamTag(stream, "RSGNSCAL"))
         Scale_ = stream.ReadSingle(what);
-    if (CheckWrittenStreamTag(stream, "RSGNORNT", what))
+    if (CheckStreamTag(stream, "RSGNORNT"))
         Orientation_ = stream.ReadInt32(what);
-    if (CheckWrittenStreamTag(stream, "RSGNTXAG", what))
+    if (CheckStreamTag(stream, "RSGNTXAG"))
         TextAlign_ = stream.ReadByte(what);
     if (CheckStreamTag(stream, "RSGNLBLO"))
         Label_ = ReadStreamString(stream, what);

@@ -52,7 +52,7 @@ void TRoadWallItem::ClassInitDrawBatches(TStreetStructure &street) {
 void TRoadWallItem::LoadFromStream(TStream &stream) {
     TLineItem::LoadFromStream(stream);
     int32_t kind = Double;
-    if (CheckWrittenStreamTag(stream, "RWALLKND", "TRoadWallItem.LoadFromStream"))
+    if (CheckStreamTag(stream, "RWALLKND"))
         kind = stream.ReadInt32("TRoadWallItem.LoadFromStream");
     SetKind(kind);
 }

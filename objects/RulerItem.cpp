@@ -49,9 +49,9 @@ void TRulerItem::LoadFromStream(TStream &stream) {
     Invalid = Points.Count() < ClassMinPointCount();
     uint8_t flag = 0;
     D3DCOLOR color = 0;
-    if (CheckWrittenStreamTag(stream, "RULERTXT", what))
+    if (CheckStreamTag(stream, "RULERTXT"))
         flag = stream.ReadByte(what);
-    if (CheckWrittenStreamTag(stream, "RULERCLR", what))
+    if (CheckStreamTag(stream, "RULERCLR"))
         color = static_cast<D3DCOLOR>(stream.ReadInt32(what));
     SetTextFlag(flag);
     SetColor(color);

@@ -32,17 +32,17 @@ void TStopItem::ClassInitDrawBatches(TStreetStructure &street) {
 void TStopItem::LoadFromStream(TStream &stream) {
     TOrientPointItem::LoadFromStream(stream);
     TStopItem d; // the defaults
-    if (CheckWrittenStreamTag(stream, "STOPLENG", Where))
+    if (CheckStreamTag(stream, "STOPLENG"))
         d.Length_ = stream.ReadSingle(Where);
-    if (CheckWrittenStreamTag(stream, "STOPWIDT", Where))
+    if (CheckStreamTag(stream, "STOPWIDT"))
         d.Width_ = stream.ReadSingle(Where);
     if (CheckStreamTag(stream, "STOPNAME"))
         d.Name_ = ReadStreamString(stream, Where);
     if (CheckStreamTag(stream, "STOPROOT"))
         d.Routes_ = ReadStreamString(stream, Where);
-    if (CheckWrittenStreamTag(stream, "STOPTRSQ", Where))
+    if (CheckStreamTag(stream, "STOPTRSQ"))
         d.PlatformArea_ = stream.ReadSingle(Where);
-    if (CheckWrittenStreamTag(stream, "STOP_PAV", Where))
+    if (CheckStreamTag(stream, "STOP_PAV"))
         d.Pavilion_ = stream.ReadByte(Where);
     Length_ = d.Length_;
     Width_ = d.Width_;

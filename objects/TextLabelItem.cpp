@@ -50,19 +50,19 @@ void TTextLabelItem::LoadFromStream(TStream &stream) {
     const char *what = "TTextLabelItem.LoadFromStream";
     TOrientPointItem::LoadFromStream(stream);
     TTextLabelItem d; // the defaults
-    if (CheckWrittenStreamTag(stream, "TXTLTEXT", what))
+    if (CheckStreamTag(stream, "TXTLTEXT"))
         d.Text_ = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "TXTLSIZE", what))
+    if (CheckStreamTag(stream, "TXTLSIZE"))
         d.Size_ = stream.ReadInt32(what);
-    if (CheckWrittenStreamTag(stream, "TXTLCOLR", what))
+    if (CheckStreamTag(stream, "TXTLCOLR"))
         d.Color_ = static_cast<D3DCOLOR>(stream.ReadInt32(what));
-    if (CheckWrittenStreamTag(stream, "TXTLFONT", what))
+    if (CheckStreamTag(stream, "TXTLFONT"))
         d.FontName_ = ReadStreamString(stream, what);
-    if (CheckWrittenStreamTag(stream, "TXTLSTYL", what))
+    if (CheckStreamTag(stream, "TXTLSTYL"))
         d.Style_ = stream.ReadByte(what);
-    if (CheckWrittenStreamTag(stream, "TXTLALGN", what))
+    if (CheckStreamTag(stream, "TXTLALGN"))
         d.Align_ = EffectiveTextAlign(stream.ReadByte(what));
-    if (CheckWrittenStreamTag(stream, "TXTLOUTL", what))
+    if (CheckStreamTag(stream, "TXTLOUTL"))
         d.Outline_ = stream.ReadByte(what);
     Text_ = std::move(d.Text_);
     Size_ = d.Size_;

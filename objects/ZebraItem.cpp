@@ -113,7 +113,7 @@ void TZebraItem::ClassInitDrawBatches(TStreetStructure &street) {
 void TZebraItem::LoadFromStream(TStream &stream) {
     const char *what = "TZebraItem.LoadFromStream";
     TLineItem::LoadFromStream(stream);
-    if (CheckWrittenStreamTag(stream, "ZEBRAWID", what)) {
+    if (CheckStreamTag(stream, "ZEBRAWID")) {
         Width = stream.ReadSingle(what);
         // Kept as stored and drawn as nothing, its paint unknown: the rest of the street still loads.
         if (!std::isfinite(Width))

@@ -359,9 +359,9 @@ void TZnakItem::LoadFromStream(TStream &stream) {
     try {
         if (CheckStreamTag(stream, "ZNANCKND"))
             SupportKind_ = ReadStreamString(stream, what);
-        NewLayout_ = CheckWrittenStreamTag(stream, "ZNNEWPNT", what);
+        NewLayout_ = CheckStreamTag(stream, "ZNNEWPNT");
         int32_t count = 0;
-        if (CheckWrittenStreamTag(stream, "ZNSUBCNT", what)) {
+        if (CheckStreamTag(stream, "ZNSUBCNT")) {
             const int64_t at = stream.Position() - 4;
             count = stream.ReadInt32(what);
             // Each plate record holds at least one tag.

@@ -33,6 +33,19 @@ TLnParamRec Record(const char *name, const char *texture, float period, float di
     return r;
 }
 
+// The plan around (10, 9) at 30 pixels a metre, over the clear colour.
+TBitmap DrawPlan(TStreetStructure &street, uint32_t clear) {
+    TSurfaceRenderer r(W, H);
+    r.BeginDraw();
+    r.Clear(clear, true, false, false);
+    r.Projection().SetMatrix(PlanToClip());
+    street.Draw({&r, {10, 9, 0}, 30}, FullTypeSet(), PlanLayerMask);
+    r.EndDraw();
+    TBitmap out;
+    r.CopyToBitmap(out);
+    return out;
+}
+
 // Streets take the class table as it is when they are made: the classes come first.
 struct TRegistered {
     TRegistered() { RegisterObjects(); }
@@ -49,13 +62,7 @@ protected:
         Line("no such code", 10, 0);
         Line("S", 14, 1);
 
-        TSurfaceRenderer r(W, H);
-        r.BeginDraw();
-        r.Clear(0xFF000000, true, false, false);
-        r.Projection().SetMatrix(PlanToClip());
-        Street.Draw({&r, {10, 9, 0}, 30}, FullTypeSet(), PlanLayerMask);
-        r.EndDraw();
-        r.CopyToBitmap(Out);
+        Out = DrawPlan(Street, 0xFF000000);
         ASSERT_EQ(Out.Width(), W);
     }
 
@@ -121,14 +128,7 @@ TEST(MarkingsOnTheRoadGL, PaintDiffersClearlyFromTheRoadBesideIt) {
         m->Points.InsertNewPoint(1, {17, y, 0});
         m->SetGost(Cp1251String(code));
     }
-    TSurfaceRenderer r(W, H);
-    r.BeginDraw();
-    r.Clear(0xFFFFFFFF, true, false, false);
-    r.Projection().SetMatrix(PlanToClip());
-    street.Draw({&r, {10, 9, 0}, 30}, FullTypeSet(), PlanLayerMask);
-    r.EndDraw();
-    TBitmap out;
-    r.CopyToBitmap(out);
+    const TBitmap out = DrawPlan(street, 0xFFFFFFFF);
     const auto colour = [&](float x, float y) {
         return out.Pixel(int(x * PixelsPerMetre), int((Top - y) * PixelsPerMetre)) & 0xFFFFFF;
     };

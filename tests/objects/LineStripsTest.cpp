@@ -105,8 +105,9 @@ TEST(LineStrips, FencesAndTramLinesByKindRutAndLength) {
         s.UpdateGraphics(FullTypeSet());
         const bool fence = c.Type == RoadWallTypeCode;
         const TStripSeen seen = SeeStrip(s, item, fence ? 1 : 0);
-        if (fence)
+        if (fence) {
             EXPECT_EQ(LinesOf(s, item), 2u) << "the centre line";
+        }
         if (!c.VAtOffset) {
             EXPECT_EQ(seen.Triangles, 0u);
             continue;

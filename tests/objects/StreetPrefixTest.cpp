@@ -1,7 +1,9 @@
 // A street file cut anywhere: each prefix is either refused or is a whole shorter street. The sections
 // before the cut are as they were (less the references to items the cut took away), those after it are
-// absent, and a section the cut falls in is read only as far as a whole section could end there: its last
-// record or definition may lack only trailing fields a writer leaves out. No prefix loads a section in part.
+// absent, and a section the cut falls in is read only as far as a whole section could end there. A library
+// never ends early. An item record may: records from elsewhere lack trailing fields that later writers
+// add, and a file whose last record ends before such a field reads as that record (what it holds up to
+// the cut is kept to the byte, the fields it lacks read as their defaults).
 #include "ObjectsTestUtil.h"
 
 #include "engine/Streams.h"
@@ -129,9 +131,14 @@ TEST(StreetPrefixes, EveryPrefixIsRefusedOrAWholeShorterStreet) {
                 const std::size_t differ =
                     std::mismatch(written.begin(), written.end(), want.begin(), want.end()).first -
                     written.begin();
-                EXPECT_TRUE(!written.empty() && differ == written.size())
-                    << sec.Name << " read in part when cut at " << n << " (written " << written.size()
-                    << " bytes, first difference at " << differ << ": \""
+                // An item list agrees up to the cut, less the bytes of references the cut took away.
+                const std::size_t dropped = sec.End - sec.Start - std::min(want.size(), sec.End - sec.Start);
+                const bool whole =
+                    sec.Code >= 0 ? differ + dropped >= n - sec.Start : differ == written.size();
+                EXPECT_TRUE(!written.empty() && whole)
+                    << sec.Name << " read in part when cut at " << n << " (" << n - sec.Start
+                    << " bytes of the section; written " << written.size() << " bytes, first difference at "
+                    << differ << ": \""
                     << std::string(written.begin() + std::ptrdiff_t(std::min(differ, written.size())),
                                    written.begin() + std::ptrdiff_t(std::min(differ + 24, written.size())))
                     << "\" for \""
