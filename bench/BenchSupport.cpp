@@ -22,6 +22,16 @@ std::vector<TPair> &Pairs() {
     return pairs;
 }
 
+struct TComputed {
+    double Ours = 0, Baseline = 0;
+    std::string Unit;
+};
+
+std::map<std::string, TComputed> &Computed() {
+    static std::map<std::string, TComputed> figures;
+    return figures;
+}
+
 std::string &ProgramName() {
     static std::string name;
     return name;
@@ -44,9 +54,18 @@ public:
 bool Figure(const TPair &p, const benchmark::BenchmarkReporter::Run &r, double &value, std::string &unit) {
     const double secs = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     switch (p.figure) {
-    case TFigure::TimeMs: value = secs * 1e3; unit = "ms"; return true;
-    case TFigure::TimeUs: value = secs * 1e6; unit = "us"; return true;
-    case TFigure::TimeNs: value = secs * 1e9; unit = "ns"; return true;
+    case TFigure::TimeMs:
+        value = secs * 1e3;
+        unit = "ms";
+        return true;
+    case TFigure::TimeUs:
+        value = secs * 1e6;
+        unit = "us";
+        return true;
+    case TFigure::TimeNs:
+        value = secs * 1e9;
+        unit = "ns";
+        return true;
     case TFigure::Counter: {
         auto it = r.counters.find(p.counter);
         if (it == r.counters.end())
@@ -66,11 +85,18 @@ void ResultPair(const std::string &caseName, const std::string &ours, const std:
     Pairs().push_back({caseName, ours, baseline, counter, unit, figure});
 }
 
-void SetProgramName(const std::string &name) { ProgramName() = name; }
+void ComputedResult(const std::string &caseName, double ours, double baseline, const std::string &unit) {
+    Computed()[caseName] = {ours, baseline, unit};
+}
+
+void SetProgramName(const std::string &name) {
+    ProgramName() = name;
+}
 
 std::string NumberText(double v, int digits) {
     char buf[64];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
     return std::string(buf, r.ptr);
 }
 
@@ -99,9 +125,13 @@ int main(int argc, char **argv) {
         if (!Figure(p, a->second, va, ua) || !Figure(p, b->second, vb, ub))
             continue;
         std::printf("RESULT %s/%s: ours %s %s, baseline %s %s, ratio %s\n", ProgramName().c_str(),
-                    p.caseName.c_str(), NumberText(va).c_str(), ua.c_str(), NumberText(vb).c_str(), ub.c_str(),
-                    NumberText(vb != 0 ? va / vb : 0.0, 4).c_str());
+                    p.caseName.c_str(), NumberText(va).c_str(), ua.c_str(), NumberText(vb).c_str(),
+                    ub.c_str(), NumberText(vb != 0 ? va / vb : 0.0, 4).c_str());
     }
+    for (const auto &[name, f] : Computed())
+        std::printf("RESULT %s/%s: ours %s %s, baseline %s %s, ratio %s\n", ProgramName().c_str(),
+                    name.c_str(), NumberText(f.Ours).c_str(), f.Unit.c_str(), NumberText(f.Baseline).c_str(),
+                    f.Unit.c_str(), NumberText(f.Baseline != 0 ? f.Ours / f.Baseline : 0.0, 4).c_str());
     benchmark::Shutdown();
     return 0;
 }

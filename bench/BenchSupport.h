@@ -9,10 +9,10 @@
 namespace spbench {
 
 enum class TFigure {
-    TimeMs,      // real time per iteration, milliseconds
-    TimeUs,      // real time per iteration, microseconds
-    TimeNs,      // real time per iteration, nanoseconds
-    Counter,     // a named user counter (rate counters give per-second values)
+    TimeMs,  // real time per iteration, milliseconds
+    TimeUs,  // real time per iteration, microseconds
+    TimeNs,  // real time per iteration, nanoseconds
+    Counter, // a named user counter (rate counters give per-second values)
 };
 
 // Pairs the benchmark named `ours` with the one named `baseline` (full names as Google Benchmark prints
@@ -20,6 +20,10 @@ enum class TFigure {
 void ResultPair(const std::string &caseName, const std::string &ours, const std::string &baseline,
                 TFigure figure = TFigure::TimeMs, const std::string &counter = {},
                 const std::string &unit = {});
+
+// A figure the program computes itself (a count, a mean over a run), printed after the pairs in the same
+// form; the last value given for a case is printed.
+void ComputedResult(const std::string &caseName, double ours, double baseline, const std::string &unit);
 
 // printf's "%.<digits>g" with "." whatever the locale: the programs that open a Qt application run in the
 // user's locale, and the RESULT lines are read by scripts.
