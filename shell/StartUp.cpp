@@ -7,6 +7,7 @@
 #include "shell/Cursors.h"
 #include "shell/DirectoryForm.h"
 #include "shell/ImageData.h"
+#include "shell/InterfaceTexts.h"
 #include "shell/MainForm.h"
 #include "shell/MainPlanCtrl.h"
 #include "shell/MetafileThumbnails.h"
@@ -81,6 +82,7 @@ TStartUp::TStartUp() {
     CursorsData();
     auto controls = std::make_unique<TMainPlanControls>(*mainForm_);
     planControls_ = controls.get();
+    AddTextOwner(controls.get());
     objects_.push_back(std::move(controls));
     for (TStartUpSlot slot :
          {TStartUpSlot::VideoControls, TStartUpSlot::ItemsControl, TStartUpSlot::PointEditor,
@@ -115,8 +117,11 @@ TStartUp::~TStartUp() {
 void TStartUp::MakeSlot(TStartUpSlot slot) {
     const auto [first, last] = Registrations().Objects.equal_range(slot);
     for (auto it = first; it != last; ++it)
-        if (std::unique_ptr<QObject> object = it->second(*mainForm_))
+        if (std::unique_ptr<QObject> object = it->second(*mainForm_)) {
+            // Its actions and lines have texts a user may translate.
+            AddTextOwner(object.get());
             objects_.push_back(std::move(object));
+        }
 }
 
 void TStartUp::ProcessCommandLine(const QStringList &arguments) {

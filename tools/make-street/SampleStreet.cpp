@@ -1,5 +1,7 @@
 #include "SampleStreet.h"
 
+#include "engine/GPSCalc3.h"
+
 #include "StreetGen.h"
 #include "engine/StreetError.h"
 #include "exchange/PlanDefineItem.h"
@@ -292,6 +294,7 @@ public:
         IslandsAndCrossings();
         RoadPaint();
         MainAxis();
+        UtilityParts();
         Signs();
         Stops();
         Dimensions();
@@ -307,6 +310,12 @@ public:
             {"GroupGOST", "В"},   {"CategoryCleaning", "II"}, {"PasspNumber", "17/2026"}};
         for (const auto &[name, value] : passport)
             Street_.SetStrOption(Cp1251String(name), Cp(value));
+        // Its origin on the Earth, in a city centre (59.93428 N, 30.33510 E, 25 m above the ellipsoid), so
+        // that the origin editor and the points' latitude and longitude show a real place.
+        TEcefMapRec origin;
+        const double degree = std::numbers::pi / 180;
+        GeodeticToEcef(origin.X, origin.Y, origin.Z, 59.93428 * degree, 30.33510 * degree, 25.0);
+        Street_.SetEcefMap(origin);
     }
 
     // Hatched islands on the right carriageway, one per scheme and one of an older file hatched from its
@@ -477,6 +486,30 @@ public:
         sign->SetKmA(1);
         sign->SetKmB(2);
         sign->SetReferAxis(axis);
+    }
+
+    // What the street utilities work on: two guide axes across the avenue marking where the straightened
+    // plan changes its scale (kept in a group that is off, so they do not show), and two design lines behind
+    // the buildings on the left whose ends lie 3 cm apart (one merge of equal points), in a group that is on.
+    void UtilityParts() {
+        if (Has(AxisTypeCode))
+            for (const auto &[along, coefficient] : {std::pair{50.0, "1.5"}, {120.0, "1"}}) {
+                TAbstractItem *guide = Street_.Lists(AxisTypeCode).AddNew();
+                guide->Points.InsertNewPoint(0, At(along, -14));
+                guide->Points.InsertNewPoint(1, At(along, 14));
+                guide->SetGroupName(Cp("Tech_LinearScMode"));
+                guide->SetComment2(Cp(coefficient));
+            }
+        if (Has(DesignLineTypeCode))
+            for (const auto &[from, to] : {std::pair{20.0, 40.0}, {40.03, 60.0}}) {
+                auto *line = dynamic_cast<TDesignLineItem *>(Street_.Lists(DesignLineTypeCode).AddNew());
+                line->Points.InsertNewPoint(0, At(from, -34));
+                line->Points.InsertNewPoint(1, At(to, -34));
+                line->SetColor(MakeD3DColor(0, 120, 0, 255));
+                line->SetGroupName(Cp("Ограды_новые"));
+            }
+        Street_.SetGroupValue(Cp("Tech_LinearScMode"), Cp1251String("OFF"));
+        Street_.SetGroupValue(Cp("Ограды_новые"), Cp1251String("ON"));
     }
 
     // Two sign posts (plates by library name, one of the sample's own, one the library lacks), a column of
