@@ -1,6 +1,7 @@
 #include "editors/LineEditors.h"
 
 #include "engine/Cp1251Qt.h"
+#include "engine/Directory.h"
 #include "model/AbstractItem.h"
 #include "model/AxisSpan.h"
 #include "model/ItemSetRules.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -86,6 +88,17 @@ TBortEditorModule::TBortEditorModule(QObject *parent) : TContextDataModule(paren
     // Shown with any selection of the module, offered only over curbs alone.
     report.Visible = {};
     MakeActionFromRow(this, EditorCategory, report);
+    AskForCurbWidthFolder();
+}
+
+void TBortEditorModule::AskForCurbWidthFolder() {
+    // Asked once for each choice of folders: a Cancel is not asked again until some folder changes.
+    static uint64_t askedAt = 0;
+    if (askedAt == NamedDirectoriesVersion() || TBortWidthDictionary::Instance().Found())
+        return;
+    std::filesystem::path folder = GetNamedDirectory(DictionaryDirName());
+    SelectNamedDirectory(DictionaryDirName(), folder);
+    askedAt = NamedDirectoriesVersion();
 }
 
 bool TBortEditorModule::CheckContext(const IContextSelection &selection) {

@@ -10,6 +10,9 @@ public:
     static bool CheckContext(const IContextSelection &selection);
     static std::vector<TItemLineSpec> LineSpecs();
     static TReportSpec ReportSpec();
+    // The curb widths come from a file of the dictionaries folder: when it is not there, the user is asked
+    // for the folder with the named-directories dialog.
+    static void AskForCurbWidthFolder();
     TInfoStringAction *BortKind = nullptr, *BortGost = nullptr, *BortColor = nullptr,
                       *BortDrawWidth = nullptr;
     TFloatingAction *SaveReport = nullptr;

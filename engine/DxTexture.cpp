@@ -9,10 +9,12 @@
 
 namespace {
 
-// Every texture surface alive. UI thread only, as all drawing.
+// Every texture surface alive. UI thread only, as all drawing. Never destroyed: surfaces held by static
+// holders (a hatch, a picture cache) may be destroyed at exit after any static list would be, and must
+// still find the list to leave it.
 std::vector<TTextureSurface *> &Surfaces() {
-    static std::vector<TTextureSurface *> list;
-    return list;
+    static auto *list = new std::vector<TTextureSurface *>;
+    return *list;
 }
 
 constexpr DWORD FilterValues[] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};

@@ -1,10 +1,10 @@
 #include "engine/FontsDataForm.h"
 
-#include <algorithm>
-
 #include "engine/DrawProblems.h"
 #include "engine/DxRenderer.h"
+#include "platform/gdi/GlyphOutline.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -78,39 +78,80 @@ TFontTexture *TFontsDataForm::RedArialTexture(bool build) {
     return red_.get();
 }
 
-TDxFont *TFontsDataForm::Load(const std::string &name, uint8_t style) {
+std::string TFontsDataForm::FaceOf(const std::string &name, uint8_t style) {
+    return GlyphFontFaceKey({name, 0, (style & FontStyleBold) != 0, (style & FontStyleItalic) != 0});
+}
+
+std::unique_ptr<TDxFont> TFontsDataForm::LoadFont(const std::string &name, uint8_t style) {
     auto font = std::make_unique<TDxFont>();
     font->LoadFromFont({name, style, CustomLabelHeight});
-    ++loads_;
-    fonts_.push_back(std::move(font));
-    return fonts_.back().get();
+    return font;
 }
 
 TDxFont *TFontsDataForm::GetDxFont(const std::string &name, uint8_t style) {
-    if (lastFont_ && name == lastName_ && style == lastStyle_)
+    if (lastKnown_ && name == lastName_ && style == lastStyle_)
         return lastFont_;
-    TDxFont *found = nullptr;
-    for (const auto &f : fonts_)
-        if (f->Name() == name && f->Style() == style)
-            found = f.get();
-    if (!found)
-        for (const TFailed &f : failed_)
-            if (f.Name == name && f.Style == style)
-                found = f.Fallback;
-    if (!found) {
-        try {
-            found = Load(name, style);
-        } catch (const std::exception &e) {
-            ReportDrawProblemOnce("font " + name, "the font \"" + name + "\" cannot be loaded: " + e.what());
-            if (name != "Arial" || style != 0)
-                found = GetDxFont("Arial", 0);
-            failed_.push_back({name, style, found});
-            if (!found)
-                return nullptr;
-        }
-    }
+    TDxFont *font = Resolve(name, style);
     lastName_ = name;
     lastStyle_ = style;
-    lastFont_ = found;
-    return found;
+    lastFont_ = font;
+    lastKnown_ = true;
+    return font;
+}
+
+TDxFont *TFontsDataForm::Resolve(const std::string &name, uint8_t style) {
+    auto known = std::find_if(names_.begin(), names_.end(),
+                              [&](const TName &n) { return n.Name == name && n.Style == style; });
+    if (known == names_.end()) {
+        if (names_.size() >= MaxNames)
+            names_.erase(names_.begin());
+        std::string face;
+        try {
+            face = FaceOf(name, style);
+        } catch (const std::exception &e) {
+            ReportDrawProblemOnce("font " + name, "the font \"" + name + "\" cannot be found: " + e.what());
+        }
+        names_.push_back({name, style, std::move(face)});
+        known = names_.end() - 1;
+    }
+    if (known->Face.empty())
+        return Fallback(name, style);
+    if (TDxFont *font = FontOfFace(known->Face, name, style))
+        return font;
+    // Not tried again: the name stands for Arial from now on.
+    known->Face.clear();
+    return Fallback(name, style);
+}
+
+TDxFont *TFontsDataForm::FontOfFace(const std::string &face, const std::string &name, uint8_t style) {
+    for (std::size_t i = 0; i < fonts_.size(); ++i)
+        if (kept_[i].Face == face && kept_[i].Style == style) {
+            kept_[i].LastUse = ++uses_;
+            return fonts_[i].get();
+        }
+    std::unique_ptr<TDxFont> font;
+    try {
+        font = LoadFont(name, style);
+        ++loads_;
+    } catch (const std::exception &e) {
+        ReportDrawProblemOnce("font " + name, "the font \"" + name + "\" cannot be loaded: " + e.what());
+        return nullptr;
+    }
+    if (fonts_.size() >= MaxFonts) {
+        const auto oldest =
+            std::min_element(kept_.begin(), kept_.end(),
+                             [](const TKept &a, const TKept &b) { return a.LastUse < b.LastUse; }) -
+            kept_.begin();
+        fonts_.erase(fonts_.begin() + oldest);
+        kept_.erase(kept_.begin() + oldest);
+    }
+    fonts_.push_back(std::move(font));
+    kept_.push_back({face, style, ++uses_});
+    return fonts_.back().get();
+}
+
+TDxFont *TFontsDataForm::Fallback(const std::string &name, uint8_t style) {
+    if (name == "Arial" && style == 0)
+        return nullptr;
+    return Resolve("Arial", 0);
 }

@@ -6,6 +6,7 @@
 #include "engine/DxFont.h"
 #include "engine/FontTexture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ public:
     static constexpr int32_t CustomLabelHeight = 133;
 
     TFontsDataForm();
-    ~TFontsDataForm();
+    virtual ~TFontsDataForm();
     TFontsDataForm(const TFontsDataForm &) = delete;
     TFontsDataForm &operator=(const TFontsDataForm &) = delete;
 
@@ -44,28 +45,52 @@ public:
     void BuildAtlases(uint32_t maxWidth, uint32_t maxHeight);
     bool AtlasesBuilt() const { return atlasesTried_; }
 
-    // The vector font of that name and style: the last request's again, else the last of the list with
-    // that name and style, else a new one loaded and added to the list. A font that cannot be loaded is
-    // reported once and replaced by Arial from then on; nullptr when not even that can be loaded.
+    // At most this many vector fonts are kept (each holds the outlines of 256 characters, megabytes).
+    static constexpr std::size_t MaxFonts = 8;
+    // At most this many names are remembered with the face they resolve to.
+    static constexpr std::size_t MaxNames = 256;
+
+    // The vector font of that name and style. Names are resolved to the face they stand for, and one font
+    // is kept per face: any number of names that fall back to one face cost one font. The least recently
+    // used font goes when more faces are asked for than are kept, so a font returned before may be gone
+    // after the next call. A name that cannot be loaded is reported once and answered with Arial from then
+    // on; nullptr when not even that can be loaded, which is remembered too (nothing is tried again).
     TDxFont *GetDxFont(const std::string &name, uint8_t style);
     const std::vector<std::unique_ptr<TDxFont>> &DxFonts() const { return fonts_; }
     // Fonts actually loaded from the platform (a request answered by the shortcut or the list loads none).
     int32_t LoadCount() const { return loads_; }
 
+protected:
+    // The face a name and style resolve to, and the font of that name: the platform's (tests put others in).
+    // Both raise when the name cannot be had.
+    virtual std::string FaceOf(const std::string &name, uint8_t style);
+    virtual std::unique_ptr<TDxFont> LoadFont(const std::string &name, uint8_t style);
+
 private:
-    struct TFailed {
+    struct TName {
         std::string Name;
-        uint8_t Style;
-        TDxFont *Fallback;
+        uint8_t Style = 0;
+        std::string Face; // empty: the name could not be had
     };
-    TDxFont *Load(const std::string &name, uint8_t style);
+    TDxFont *Resolve(const std::string &name, uint8_t style);
+    TDxFont *FontOfFace(const std::string &face, const std::string &name, uint8_t style);
+    TDxFont *Fallback(const std::string &name, uint8_t style);
 
     std::unique_ptr<TFontTexture> small_, red_;
     bool atlasesTried_ = false;
     std::vector<std::unique_ptr<TDxFont>> fonts_;
-    std::vector<TFailed> failed_;
+    // Beside fonts_: the face and style of each, and when it was last asked for.
+    struct TKept {
+        std::string Face;
+        uint8_t Style = 0;
+        uint64_t LastUse = 0;
+    };
+    std::vector<TKept> kept_;
+    std::vector<TName> names_;
+    uint64_t uses_ = 0;
     std::string lastName_;
     uint8_t lastStyle_ = 0;
     TDxFont *lastFont_ = nullptr;
+    bool lastKnown_ = false;
     int32_t loads_ = 0;
 };

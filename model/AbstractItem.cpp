@@ -238,7 +238,7 @@ void TAbstractItem::ReadHead(TStream &stream) {
         }
     }
     Points.LoadFromStream(stream);
-    if (CheckStreamTag(stream, "ITEMACTV"))
+    if (CheckWrittenStreamTag(stream, "ITEMACTV", what))
         Active = stream.ReadBool(what);
     Cp1251String group;
     if (CheckStreamTag(stream, "GROUPNAM"))

@@ -321,7 +321,7 @@ void TConnectedItems::Translate(const TXYZ &offset) {
     std::vector<TStreetPointRec *> recs;
     CollectPoints(recs);
     for (TStreetPointRec *r : recs)
-        r->SetPosition(VectorAdd(r->Position(), offset));
+        r->SetPosition(VectorAdd(r->Position(), offset), "TConnectedItems.Translate");
     std::unordered_set<TAbstractItem *> done;
     for (TAbstractItem *item : Slots_) {
         if (!item || !done.insert(item).second)
@@ -350,7 +350,8 @@ void TConnectedItems::SaveToStream(TStream &stream) const {
 void TConnectedItems::LoadFromStream(TStream &stream) {
     const char *what = "TConnectedItems.LoadFromStream";
     Pending_.clear();
-    if (!CheckStreamTag(stream, "CONNECTD"))
+    // Callers read the record after a tag of their own: data ending there was cut short.
+    if (!CheckWrittenStreamTag(stream, "CONNECTD", what))
         return;
     const int32_t n = stream.ReadInt32(what);
     stream.CheckCount(n, ConnectedRefSize, what);

@@ -24,7 +24,7 @@ uint32_t Le32(const uint8_t *p) {
 
 // The count of a library record ("ITEMSCNT", optional: 0 without it).
 int32_t ReadCount(TStream &stream, const char *what) {
-    if (!CheckStreamTag(stream, "ITEMSCNT"))
+    if (!CheckWrittenStreamTag(stream, "ITEMSCNT", what))
         return 0;
     const int32_t n = stream.ReadInt32(what);
     stream.CheckCount(n, MinRecordSize, what);
@@ -166,13 +166,13 @@ bool TDsnBlockDef::LoadFromStream(TStream &stream) {
     if (!CheckStreamTag(stream, "BLOCKDEF"))
         return false;
     Name = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "BLOCKBMP"))
+    if (CheckWrittenStreamTag(stream, "BLOCKBMP", what))
         Bitmap.LoadFromStream(stream, what);
-    if (CheckStreamTag(stream, "BLOCKWID"))
+    if (CheckWrittenStreamTag(stream, "BLOCKWID", what))
         Width = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "BLOCKHEI"))
+    if (CheckWrittenStreamTag(stream, "BLOCKHEI", what))
         Height = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "BLOCKANC")) {
+    if (CheckWrittenStreamTag(stream, "BLOCKANC", what)) {
         AnchorX = stream.ReadInt32(what);
         AnchorY = stream.ReadInt32(what);
     }
@@ -219,7 +219,7 @@ int TDsnBlockDefList::IndexOfName(const Cp1251String &name) const {
 
 void TDsnBlockDefList::LoadFromStream(TStream &stream) {
     const char *what = "TDsnBlockDefList.LoadFromStream";
-    if (!CheckStreamTag(stream, "BLOCKLST"))
+    if (!CheckWrittenStreamTag(stream, "BLOCKLST", what))
         return;
     const int32_t n = ReadCount(stream, what);
     for (auto &def : ReadRecords<TDsnBlockDef>(stream, n, what)) {
@@ -267,13 +267,13 @@ bool TDsnLineDef::LoadFromStream(TStream &stream) {
     const char *what = "TDsnLineDef.LoadFromStream";
     if (!CheckStreamTag(stream, "DSNLNDEF"))
         return false;
-    if (CheckStreamTag(stream, "DEFNAME "))
+    if (CheckWrittenStreamTag(stream, "DEFNAME ", what))
         Name = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "DEFPERID"))
+    if (CheckWrittenStreamTag(stream, "DEFPERID", what))
         Period = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "DEFWIDTH"))
+    if (CheckWrittenStreamTag(stream, "DEFWIDTH", what))
         Width = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "DEFDISP "))
+    if (CheckWrittenStreamTag(stream, "DEFDISP ", what))
         Disp = stream.ReadSingle(what);
     if (CheckStreamTag(stream, "DEFBMP  "))
         GetRepeatBitmap().LoadFromStream(stream, what);
@@ -345,7 +345,7 @@ TDsnLineDef *TDsnLineDefList::FindByName(const Cp1251String &name) const {
 void TDsnLineDefList::LoadFromStream(TStream &stream) {
     const char *what = "TDsnLineDefList.LoadFromStream";
     Clear();
-    if (!CheckStreamTag(stream, "DSNLNLST"))
+    if (!CheckWrittenStreamTag(stream, "DSNLNLST", what))
         return;
     const int32_t n = ReadCount(stream, what);
     Items_ = ReadRecords<TDsnLineDef>(stream, n, what);
@@ -385,13 +385,13 @@ bool TDsnFigDef::LoadFromStream(TStream &stream) {
     const char *what = "TDsnFigDef.LoadFromStream";
     if (!CheckStreamTag(stream, "DSNFGDEF"))
         return false;
-    if (CheckStreamTag(stream, "DEFNAME "))
+    if (CheckWrittenStreamTag(stream, "DEFNAME ", what))
         Name = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "DEFPERDX"))
+    if (CheckWrittenStreamTag(stream, "DEFPERDX", what))
         PeriodX = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "DEFPERDY"))
+    if (CheckWrittenStreamTag(stream, "DEFPERDY", what))
         PeriodY = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "DEFBMP  "))
+    if (CheckWrittenStreamTag(stream, "DEFBMP  ", what))
         Bitmap.LoadFromStream(stream, what);
     return true;
 }
@@ -440,7 +440,7 @@ TDsnFigDef *TDsnFigDefList::FindByName(const Cp1251String &name) const {
 void TDsnFigDefList::LoadFromStream(TStream &stream) {
     const char *what = "TDsnFigDefList.LoadFromStream";
     Clear();
-    if (!CheckStreamTag(stream, "DSNFGLST"))
+    if (!CheckWrittenStreamTag(stream, "DSNFGLST", what))
         return;
     const int32_t n = ReadCount(stream, what);
     Items_ = ReadRecords<TDsnFigDef>(stream, n, what);

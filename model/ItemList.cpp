@@ -145,8 +145,11 @@ void TItemList::LoadFromStream(TStream &stream) {
         item->ID_ = ++MaxId_;
         item->LoadFromStream(stream);
         if (item->Invalid) {
-            // Too few vertices: the record vanishes, and its vertices are let go with notification.
+            // Too few vertices: the record vanishes, and its vertices are let go with notification. The
+            // street counts it, so that whoever opened the file can tell the user.
             item->Points.Clear();
+            if (Street_)
+                ++Street_->DroppedOnRead_[static_cast<std::size_t>(TypeCode_)];
             continue;
         }
         const int32_t id = item->ID_;

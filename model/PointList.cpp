@@ -224,7 +224,7 @@ void TPointList::SharersLeft() {
 
 void TPointList::SetPoint(int i, const TXYZ &position) {
     CheckIndex(i, "SetPoint");
-    Refs_[static_cast<std::size_t>(i)]->SetPosition(position);
+    Refs_[static_cast<std::size_t>(i)]->SetPosition(position, "TPointList.SetPoint", Owner_);
     PointChanged(i);
 }
 
@@ -884,7 +884,7 @@ void TPointList::LoadFromStream(TStream &stream) {
     const char *what = "TPointList.LoadFromStream";
     if (!CheckStreamTag(stream, "PNTLIST "))
         return;
-    if (CheckStreamTag(stream, "PNTLSTSP")) {
+    if (CheckWrittenStreamTag(stream, "PNTLSTSP", what)) {
         Spline_ = stream.ReadBool(what);
         GeometryValid_ = false;
     }

@@ -33,6 +33,17 @@ double Distance(const TXYZ &a, const TXYZ &b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The one guard of every position written into the pool.
+void RefuseNonFinite(const TXYZ &p, std::string_view operation, const TAbstractItem *item, int32_t pointId) {
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+        return;
+    std::string whose;
+    if (item != nullptr)
+        whose = std::string(ItemTypeClassName(item->GetTypeCode())) + " " + std::to_string(item->ID()) + ", ";
+    RaiseStreetError(std::string(operation),
+                     whose + "point " + std::to_string(pointId) + ": a coordinate is not a finite number");
+}
+
 bool FitsSingle(double v) {
     return std::isfinite(v) && std::fabs(v) <= FLT_MAX;
 }
@@ -68,7 +79,8 @@ void TOwnerList::Release() {
 
 // ---- TStreetPointRec
 
-void TStreetPointRec::SetPosition(const TXYZ &p) {
+void TStreetPointRec::SetPosition(const TXYZ &p, std::string_view operation, const TAbstractItem *item) {
+    RefuseNonFinite(p, operation, item, Id_);
     X_ = p.x;
     Y_ = p.y;
     Z_ = p.z;
@@ -147,10 +159,12 @@ TStreetPointRec *TPointStructure::NewPoint() {
 TStreetPointRec *TPointStructure::AddPointRec(const TXYZ &position) {
     if (MaxId_ == std::numeric_limits<int32_t>::max())
         RaiseStreetError("TPointStructure.AddPointRec", "no point id left after " + std::to_string(MaxId_));
+    // Refused before the record is made, so that the pool stays as it was.
+    RefuseNonFinite(position, "TPointStructure.AddPoint", nullptr, MaxId_ + 1);
     ++MaxId_;
     TStreetPointRec *r = AppendRecord();
     r->Id_ = MaxId_;
-    r->SetPosition(position);
+    r->SetPosition(position, "TPointStructure.AddPoint");
     return r;
 }
 

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
+class TAbstractItem;
 class TPointList;
 class TPointStructure;
 class TStreetStructure;
@@ -72,8 +74,11 @@ public:
     TXYZ Position() const { return {X_, Y_, Z_}; }
     int32_t Id() const { return Id_; }
 
-    // Moves the vertex (the point lists that use it are notified by their own SetPoint).
-    void SetPosition(const TXYZ &p);
+    // Moves the vertex (the point lists that use it are notified by their own SetPoint). Every write of a
+    // position comes here, and a coordinate that is not a finite number is refused: an EStreetError naming
+    // the operation, the item whose vertex it is (when given) and the vertex, with the vertex unmoved.
+    void SetPosition(const TXYZ &p, std::string_view operation = "TStreetPointRec.SetPosition",
+                     const TAbstractItem *item = nullptr);
     // Gives the record its street-unique id (> 0; an EStreetError otherwise). The pool's MaxId grows to
     // it, and an id out of the pool's ascending order makes the next lookup sort the pool.
     void SetId(int32_t id);

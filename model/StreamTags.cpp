@@ -32,6 +32,12 @@ bool CheckStreamTag(TStream &stream, std::string_view tag) {
     return false;
 }
 
+bool CheckWrittenStreamTag(TStream &stream, std::string_view tag, const char *what) {
+    if (stream.Remaining() <= 0)
+        stream.Fail(what, "the data ends where \"" + std::string(tag) + "\" must stand (cut short)");
+    return CheckStreamTag(stream, tag);
+}
+
 void WriteStreamString(TStream &stream, const Cp1251String &text) {
     if (text.Size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         RaiseStreetError("WriteStreamString",

@@ -18,6 +18,11 @@ void WriteStreamTag(TStream &stream, std::string_view tag);
 // stream is back where it was, also when fewer than 8 bytes were left, so a failed probe never consumes
 // anything.
 bool CheckStreamTag(TStream &stream, std::string_view tag);
+// The same for a field every writer writes inside a structure already begun (a record head, a library, a
+// counted plate, a block after its own tag): data that ends right where it must stand was cut short, and is
+// refused (an EStreetError naming `what`) instead of being read without the field. A record's own trailing
+// fields are probed with CheckStreamTag: records from elsewhere lack those that later writers add.
+bool CheckWrittenStreamTag(TStream &stream, std::string_view tag, const char *what);
 
 // int32 byte count, then the bytes (code page 1251, no terminator); the empty string is a count of 0.
 void WriteStreamString(TStream &stream, const Cp1251String &text);

@@ -57,6 +57,8 @@ void TStreetStructure::ClearFileFields() {
     WorkTime_ = 0;
     BlockDefs_.Clear();
     DrawOpts_.Clear();
+    DroppedOnRead_.fill(0);
+    ReadWarnings_.clear();
     ApplyRazmerOptions();
 }
 

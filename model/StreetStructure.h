@@ -97,6 +97,13 @@ public:
     uint64_t ChangeCount() const { return ChangeCount_; }
     bool Touched() const { return Touched_; }
     bool Loaded() const { return Loaded_; }
+    // How many records of each type the last read of a street stream left out because they had too few
+    // vertices for their type (they are not in the lists, so the next save loses them).
+    const std::array<int, ItemTypeCount> &DroppedOnRead() const { return DroppedOnRead_; }
+    // Values the last read found unusable and kept as stored, drawing with a fallback instead: one line
+    // each in the user's wording (UTF-8), in reading order. Item readers add them.
+    const std::vector<std::string> &ReadWarnings() const { return ReadWarnings_; }
+    void AddReadWarning(std::string text) { ReadWarnings_.push_back(std::move(text)); }
     // Neither loaded nor ever modified.
     bool IsIdle() const { return !Loaded_ && !Touched_; }
     // A job has changed the street for as long as it runs and puts it back at its end (a print job
@@ -133,7 +140,8 @@ public:
                              std::span<TAbstractItem *const> exclusion, std::vector<TAbstractItem *> &result);
     // Items of the types (active or not) whose hit box meets the rectangle: a superset of those lying
     // in it, in type-code and list order.
-    void ItemsNearRect(const TItemBounds &rect, const TItemTypeSet &types, std::vector<TAbstractItem *> &result);
+    void ItemsNearRect(const TItemBounds &rect, const TItemTypeSet &types,
+                       std::vector<TAbstractItem *> &result);
     // The picking index behind the three searches above.
     TItemIndex &ItemIndex() { return ItemIndex_; }
     // Unique over the process and never reused: tells streets apart after one has gone.
@@ -269,6 +277,8 @@ private:
     int32_t WorkTime_ = 0;
     bool Loaded_ = false;
     bool Touched_ = false;
+    std::array<int, ItemTypeCount> DroppedOnRead_{};
+    std::vector<std::string> ReadWarnings_;
     float RazmerScale_ = 0;
     double RazmerRound_ = 0;
     int32_t RazmerColor_ = 0;
@@ -290,7 +300,8 @@ private:
 
 // Holders outside the model that keep items (windows, tools) hear of every batch of items about to be
 // freed, from whatever street and for whatever reason, once per batch, while the items still exist.
-using TItemsFreeingHandler = std::function<void(TStreetStructure &street, std::span<TAbstractItem *const> items)>;
+using TItemsFreeingHandler =
+    std::function<void(TStreetStructure &street, std::span<TAbstractItem *const> items)>;
 uint64_t AddItemsFreeingListener(TItemsFreeingHandler handler);
 void RemoveItemsFreeingListener(uint64_t token);
 

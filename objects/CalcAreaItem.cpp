@@ -2,7 +2,6 @@
 
 #include "engine/DataFiles.h"
 #include "engine/DrawProblems.h"
-#include "objects/ItemTextures.h"
 #include "engine/DxOverlay.h"
 #include "engine/DxTexture.h"
 #include "engine/NumText.h"
@@ -11,6 +10,7 @@
 #include "model/ItemTypes.h"
 #include "model/StreamTags.h"
 #include "model/StreetStructure.h"
+#include "objects/ItemTextures.h"
 #include "objects/KMSignItem.h"
 #include "objects/LineRazmetItem.h"
 #include "objects/RoadSignItem.h"
@@ -396,7 +396,8 @@ TTextureSurface *TCalcAreaItem::HatchTexture() {
     if (h.Tried)
         return h.Texture.get();
     h.Tried = true;
-    h.Texture = LoadDataTexture(Cp("Текстуры\\CalcAreaTex.bmp"), "CalcAreaTex.bmp", "the calculation area hatch");
+    h.Texture =
+        LoadDataTexture(Cp("Текстуры\\CalcAreaTex.bmp"), "CalcAreaTex.bmp", "the calculation area hatch");
     // One texel per pixel: sampled as it is, so that the hatch stays sharp and its key stays clear.
     if (h.Texture)
         h.Texture->MinFilter = h.Texture->MagFilter = 0;
@@ -442,9 +443,10 @@ void TCalcAreaItem::ClearResults() {
 }
 
 void TCalcAreaItem::Note(std::vector<TCalcNote> &list, TAbstractItem &item, const Cp1251String &reason) {
-    // Two rows of one item missing for one reason (a crossing's white and yellow) make one line.
-    if (!list.empty() && list.back().Id == item.ID() && list.back().Reason == reason &&
-        list.back().Stage == Stage_)
+    // Two rows of one item missing for one reason (a crossing's white and yellow) make one line. Ids are
+    // per type: the same id of another type is another item.
+    if (!list.empty() && list.back().Id == item.ID() && list.back().TypeName == item.GetDisplayName() &&
+        list.back().Reason == reason && list.back().Stage == Stage_)
         return;
     list.push_back({item.GetDisplayName(), item.ID(), reason, Stage_});
 }
@@ -564,12 +566,14 @@ void TCalcAreaItem::CalcMarkings() {
     MarkingRows.push_back(Row("1.24.3", "Знак инвалиды", arrWhite));
     MarkingRows.push_back(Row("1.24.4(*)", "Знак пешеходный переход(нестандарт 0.5x0.5м)", arrWhite));
 
+    // A known part is summed even when the rest is unknown: the row shows it with its mark.
     auto addArea = [&](TRazmetSumRecord &r, TAbstractItem &item, const std::optional<double> &area,
-                       const Cp1251String &problem) {
-        if (area && std::isfinite(*area)) {
+                       const Cp1251String &problem, bool partial = false) {
+        const bool known = area && std::isfinite(*area);
+        if (known)
             r.Area += *area;
+        if (known && !partial)
             return;
-        }
         r.AreaUnknown = true;
         Note(Unknowns, item, problem.Empty() ? Cp("площадь окраски неизвестна") : problem);
     };
@@ -668,7 +672,7 @@ void TCalcAreaItem::CalcMarkings() {
                 break;
             }
             ++row->Count;
-            addArea(*row, *item, f.PaintArea, f.Problem);
+            addArea(*row, *item, f.PaintArea, f.Problem, f.PaintPartial);
             break;
         }
         default:
@@ -807,9 +811,9 @@ void TCalcAreaItem::CountSigns() {
         } else if (auto *plate = dynamic_cast<TRoadSignItem *>(item)) {
             count(plate->GetSignNumber(), Cp1251String(), 1);
         } else if (auto *km = dynamic_cast<TKMSignItem *>(item)) {
+            // A sign with neither number still stands: it is listed under its number with 0.
             const int k = (km->KmA() >= 0 ? 1 : 0) + (km->KmB() >= 0 ? 1 : 0);
-            if (k > 0)
-                count(kmNumber, km->Status(), k);
+            count(kmNumber, km->Status(), k);
         } else {
             Note(NotCounted, *item, Cp("тип не подключен к расчету"));
         }

@@ -64,6 +64,7 @@ struct TCalcNote {
 // then marked unknown, or the item is listed as not counted when no row can take it).
 struct TCalcMarkingFigures {
     std::optional<double> PaintArea;     // zebra stripes, island, stop marking, road text, painted sign
+    bool PaintPartial = false;           // PaintArea is only the part known (a glyph is missing)
     std::optional<double> YellowArea;    // zebra: the yellow background (empty without one)
     bool HasYellow = false;              // zebra
     std::optional<double> Width;         // zebra

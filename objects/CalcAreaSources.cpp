@@ -40,8 +40,6 @@ Cp1251String IslandProblem(TOstrovokItem::TPaintDoubt why) {
         return Cp("площадь окраски островка неизвестна: вырожденная ось, сторона или шаблон штриховки");
     case D::StepLimit:
         return Cp("площадь окраски островка неизвестна: штриховка длиннее предела шагов");
-    case D::NoNoseHatch:
-        return Cp("площадь окраски островка неизвестна: схема не штрихуется от носа");
     case D::IncompleteFill:
         return Cp("площадь окраски островка неизвестна: неполная триангуляция");
     case D::None:
@@ -76,7 +74,7 @@ void ConnectCalcAreaSources() {
             f.ArrowSymbol = a.ArrowIndex();
     });
     Connect<TOstrovokItem>(OstrovokTypeCode, [](TOstrovokItem &o, TCalcMarkingFigures &f) {
-        f.Variant = o.GostVariant();
+        f.Variant = o.EffectiveGostVariant();
         f.PaintArea = o.GetPaintArea();
         if (!f.PaintArea)
             f.Problem = IslandProblem(o.GetPaintDoubt());
@@ -93,14 +91,19 @@ void ConnectCalcAreaSources() {
         if (!f.PaintArea || !f.YellowArea)
             f.Problem = CrossingProblem(z.GetPaintDoubt());
     });
+    // A text or sign with a glyph missing still counts the paint of the glyphs it has.
     Connect<TRazmetTextItem>(RazmetTextTypeCode, [](TRazmetTextItem &t, TCalcMarkingFigures &f) {
         f.GostNumber = t.GetGostNumber();
-        f.PaintArea = t.GetPaintArea();
+        bool complete = false;
+        f.PaintArea = t.GetKnownPaintArea(complete);
+        f.PaintPartial = !complete;
         f.Problem = GlyphProblem();
     });
     Connect<TRazmetZnakItem>(RazmetZnakTypeCode, [](TRazmetZnakItem &z, TCalcMarkingFigures &f) {
         f.GostNumber = z.GetGostNumber();
-        f.PaintArea = z.GetPaintArea();
+        bool complete = false;
+        f.PaintArea = z.GetKnownPaintArea(complete);
+        f.PaintPartial = !complete;
         f.Problem = GlyphProblem();
     });
     SetCalcArrowDefs([] {

@@ -72,8 +72,9 @@ void TDesignBlockItem::LoadFromStream(TStream &stream) {
     const char *what = "TDesignBlockItem.LoadFromStream";
     TAbstractItem::LoadFromStream(stream);
     Invalid = Points.Count() < 1;
-    Cp1251String name;
-    D3DCOLOR color = 0;
+    // A tag the record lacks leaves the field as the constructor set it (a core is named "Керн").
+    Cp1251String name = BlockName_;
+    D3DCOLOR color = Color_;
     if (CheckStreamTag(stream, "DSNBNAME"))
         name = ReadStreamString(stream, what);
     if (CheckStreamTag(stream, "DSNBCOLR"))

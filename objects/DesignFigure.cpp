@@ -102,9 +102,10 @@ void TDesignFigureItem::RebuildGraphics() {
     TItemBatches &batches = street->TypeBatches(DesignFigureTypeCode);
     const int index = street->FigDefs().IndexOfName(StyleName_);
     // A style the published batches do not reach yet fills plainly.
-    const std::size_t entry = index >= 0 && std::size_t(index) + 1 < batches.size() && batches[std::size_t(index) + 1]
-                                  ? std::size_t(index) + 1
-                                  : 0;
+    const std::size_t entry =
+        index >= 0 && std::size_t(index) + 1 < batches.size() && batches[std::size_t(index) + 1]
+            ? std::size_t(index) + 1
+            : 0;
     if (batches.empty() || !batches[entry])
         return;
     TItemBatch &batch = *batches[entry];

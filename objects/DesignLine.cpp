@@ -77,7 +77,8 @@ TLineCuts CutDesignLine(double length, double startLength, double finishLength) 
     return {start, total - finish};
 }
 
-TXYZArray PolylinePiece(const TXYZArray &points, const std::vector<double> &cumulative, double from, double to) {
+TXYZArray PolylinePiece(const TXYZArray &points, const std::vector<double> &cumulative, double from,
+                        double to) {
     TXYZArray out;
     if (!(to > from) || points.size() < 2 || cumulative.size() != points.size())
         return out;
@@ -89,7 +90,8 @@ TXYZArray PolylinePiece(const TXYZArray &points, const std::vector<double> &cumu
         if (out.empty())
             out.push_back(VectorLerp(points[i], points[i + 1], float((a - c0) / length)));
         if (b > a)
-            out.push_back(b >= c1 ? points[i + 1] : VectorLerp(points[i], points[i + 1], float((b - c0) / length)));
+            out.push_back(b >= c1 ? points[i + 1]
+                                  : VectorLerp(points[i], points[i + 1], float((b - c0) / length)));
     }
     if (out.size() < 2)
         out.clear();

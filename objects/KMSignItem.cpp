@@ -2,13 +2,13 @@
 
 #include "engine/DataFiles.h"
 #include "engine/DrawProblems.h"
-#include "objects/ItemTextures.h"
 #include "engine/DxRenderer.h"
 #include "engine/DxTexture.h"
 #include "engine/FontsDataForm.h"
 #include "engine/NumText.h"
 #include "model/StreamTags.h"
 #include "model/StreetStructure.h"
+#include "objects/ItemTextures.h"
 
 #include <cmath>
 #include <exception>

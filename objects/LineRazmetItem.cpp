@@ -62,7 +62,8 @@ const TBitmap *TextureOf(const TLnParamRec &rec) {
             else
                 Report("TLineRazmetItem.InitDrawBatches: the texture " + key + " is empty; drawn without it");
         } catch (const std::exception &e) {
-            Report(std::string("TLineRazmetItem.InitDrawBatches: ") + e.what() + "; drawn without the texture");
+            Report(std::string("TLineRazmetItem.InitDrawBatches: ") + e.what() +
+                   "; drawn without the texture");
         }
         it = c.Files.emplace(key, std::move(picture)).first;
     }

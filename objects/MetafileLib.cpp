@@ -170,6 +170,10 @@ TNamedMetafileLib &SignMetafileLibrary() {
     return *lib;
 }
 
+bool SignMetafileLibraryOpen() {
+    return LibraryHolder() != nullptr;
+}
+
 const TMetafile &MissingSignMetafile() {
     std::unique_ptr<TMetafile> &mf = MissingHolder();
     if (mf)

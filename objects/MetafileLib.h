@@ -55,6 +55,8 @@ private:
 // never asks the user: a folder that is not there, a folder without metafiles or a file that is no
 // metafile leaves a notice (below) and the library as far as it loaded. It is never reloaded.
 TNamedMetafileLib &SignMetafileLibrary();
+// Whether the library was opened (and not freed since).
+bool SignMetafileLibraryOpen();
 // The picture of a sign the library lacks (DataFiles "Знаки/Знак отсутствует в библиотеке.emf"); empty,
 // with a notice, when that file cannot be read.
 const TMetafile &MissingSignMetafile();

@@ -156,13 +156,12 @@ void TOstrovokItem::LoadFromStream(TStream &stream) {
     if (CheckStreamTag(stream, "OSTRMNPT"))
         MainPoint = stream.ReadInt32(what);
     if (CheckStreamTag(stream, "OSTRGOST")) {
-        const int64_t at = stream.Position();
-        const uint8_t v = stream.ReadByte(what);
-        if (v >= GostVariantCount) {
-            stream.Seek(at, TSeekOrigin::Begin);
-            stream.Fail(what, "scheme " + std::to_string(v) + " outside 0..4");
-        }
-        GostVariant_ = v;
+        GostVariant_ = stream.ReadByte(what);
+        if (GostVariant_ >= GostVariantCount)
+            if (TStreetStructure *street = Street())
+                street->AddReadWarning(GetDisplayName().ToUtf8() + " " + std::to_string(ID()) + ": схема " +
+                                       std::to_string(GostVariant_) +
+                                       " вне 0..4, островок нарисован по схеме 0");
     }
     StandardScheme = CheckStreamTag(stream, "OSTRGSCH") ? stream.ReadByte(what) : 0;
     if (CheckStreamTag(stream, "OSTRNOTL"))
@@ -298,11 +297,11 @@ void TOstrovokItem::AddFillTriangles(std::span<const TXYZ> triangles) {
 
 void TOstrovokItem::BuildStandardHatch() {
     SetBatchColors(BatchColor);
-    if (GostVariant_ == 3) {
+    if (EffectiveGostVariant() == 3) {
         BuildCombHatch();
         return;
     }
-    if (GostVariant_ == 4) {
+    if (EffectiveGostVariant() == 4) {
         BuildEdgeStripes();
         return;
     }
@@ -350,8 +349,8 @@ void TOstrovokItem::BuildStandardHatch() {
     k = std::max(k, 0.5);
     const double c = std::sqrt(1 + 1 / (k * k));
     const double step = std::clamp(length / 4, 2.0, 4.0);
-    const double k1 = GostVariant_ == 1 ? k : -k;
-    const double k2 = GostVariant_ == 2 ? k : -k;
+    const double k1 = EffectiveGostVariant() == 1 ? k : -k;
+    const double k2 = EffectiveGostVariant() == 2 ? k : -k;
 
     std::vector<TEdgeHit> hits1, hits2;
     const int count1 = SideStripes(side1, k1, step, c, length, true, hits1);
@@ -502,7 +501,7 @@ void TOstrovokItem::BuildMainPointHatch() {
     const double psi = std::min(std::numbers::pi / 2 - 1.5 * phi, std::numbers::pi / 3);
 
     double tilt1 = 0, tilt2 = 0;
-    switch (GostVariant_) {
+    switch (EffectiveGostVariant()) {
     case 0:
         tilt1 = psi, tilt2 = psi;
         break;
@@ -513,7 +512,7 @@ void TOstrovokItem::BuildMainPointHatch() {
         tilt1 = psi, tilt2 = -psi;
         break;
     default:
-        Doubt(TPaintDoubt::NoNoseHatch);
+        // Schemes 3 and 4 have no stripes from the nose: the plain fill stands in, and counts.
         return;
     }
     TXYZArray quads;

@@ -33,7 +33,7 @@ public:
 
     // The polygon record, then "OSTRMNPT", "OSTRGOST", "OSTRGSCH" (only when not 0) and "OSTRNOTL". A
     // missing tag keeps the field, except that a missing "OSTRGSCH" means the nose hatch. A scheme number
-    // outside 0..4 is an error naming the file and the offset.
+    // outside 0..4 is kept as read, drawn as scheme 0 and told as a read warning of the street.
     void LoadFromStream(TStream &stream) override;
     void SaveToStream(TStream &stream) const override;
 
@@ -48,7 +48,9 @@ public:
     // ---- Fields
     // The nose vertex as stored (0 in new islands). Drawing uses EffectiveMainPoint and writes nothing back.
     int32_t MainPoint = 0;
+    // The scheme as stored; a byte above 4 (from elsewhere) is kept for writing back and drawn as scheme 0.
     uint8_t GostVariant() const { return GostVariant_; }
+    uint8_t EffectiveGostVariant() const { return GostVariant_ < GostVariantCount ? GostVariant_ : 0; }
     // Takes a scheme 0..4 and switches the island to the scheme builders for good; False (nothing changes)
     // for any other number. The caller marks the points changed for the hatch to be rebuilt.
     bool SetGostVariant(int variant);
@@ -78,7 +80,6 @@ public:
         NotFinite,       // a vertex or a figure is not a finite number
         DegenerateFrame, // an axis of no length, a side across the axis, a template along its baseline
         StepLimit,       // the comb would take more stations than allowed
-        NoNoseHatch,     // the nose hatch has no stripes for the scheme
         IncompleteFill,  // the plain fill covers only part of a crossing outline
     };
     // Brings the hatch up to date; the stripes and fill plus the outline as a line 0.1 m wide, or nothing

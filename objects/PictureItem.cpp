@@ -10,7 +10,8 @@
 #include <cmath>
 
 void TPictureItem::ClassInitDrawBatches(TStreetStructure &street) {
-    street.TypeBatches(PictureTypeCode) = {NewItemBatch(TBatchKind::Triangles), NewItemBatch(TBatchKind::Lines)};
+    street.TypeBatches(PictureTypeCode) = {NewItemBatch(TBatchKind::Triangles),
+                                           NewItemBatch(TBatchKind::Lines)};
 }
 
 void TPictureItem::SetMetafile(const TMetafile &metafile) {
@@ -30,7 +31,7 @@ void TPictureItem::SaveToStream(TStream &stream) const {
     if (Metafile_.Empty())
         return;
     WriteStreamTag(stream, "EMF     ");
-    stream.WriteBuffer(Metafile_.Bytes().data(), static_cast<int64_t>(Metafile_.Bytes().size()));
+    WriteStreamMetafile(stream, Metafile_, "TPictureItem.SaveToStream");
 }
 
 void TPictureItem::RebuildGraphics() {

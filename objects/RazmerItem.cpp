@@ -152,6 +152,10 @@ void TRazmerItem::SetCustomTexts(std::vector<Cp1251String> texts) {
 
 // ---- Layout
 
+TXYZ TRazmerSegment::TextAnchor() const {
+    return Along(M, LineAngle, TextShift);
+}
+
 void TRazmerItem::FinishSegment(TRazmerSegment &seg, std::size_t i, std::size_t n, double scale) {
     const bool shortOne = seg.Length < 2.5 * scale;
     const bool first = i == 0, last = i + 1 == n;
@@ -202,7 +206,7 @@ void TRazmerItem::StraightLayout(TRazmerLayout &out) {
         seg.Length = MeasuredLength(std::hypot(double(seg.B.x) - seg.A.x, double(seg.B.y) - seg.A.y));
         seg.ArrowA = alpha;
         seg.ArrowB = alpha + Pi;
-        seg.TextAngle = alpha;
+        seg.TextAngle = seg.LineAngle = alpha;
         FinishSegment(seg, i, params.size() - 1, scale);
         out.Segments.push_back(std::move(seg));
     }
@@ -239,7 +243,8 @@ void TRazmerItem::ContourLayout(TAbstractItem &contour, TRazmerLayout &out) {
         seg.Length = MeasuredLength(db - da);
         seg.ArrowA = c.DirectionAtParam(ta);
         seg.ArrowB = c.DirectionAtParam(tb) + Pi;
-        seg.TextAngle = c.DirectionAtParam(tm) + (reversed ? Pi : 0);
+        seg.LineAngle = c.DirectionAtParam(tm);
+        seg.TextAngle = seg.LineAngle + (reversed ? Pi : 0);
         FinishSegment(seg, i, params.size() - 1, scale);
         out.Segments.push_back(std::move(seg));
     }
@@ -307,7 +312,7 @@ void TRazmerItem::RebuildGraphics() {
         if (labels.Enabled() && !seg.Text.Empty()) {
             const float w = labels.Width(seg.Text), h = labels.Height();
             labels.Add(seg.Text, -0.5f * w, 0.1f * h, float(0.08 * scale), float(0.096 * scale),
-                       float(-seg.TextAngle), Along(seg.M, seg.TextAngle, seg.TextShift));
+                       float(-seg.TextAngle), seg.TextAnchor());
         }
     }
     DxAddPolyline(*lines, Serial(), layout.HitPath);

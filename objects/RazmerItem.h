@@ -20,8 +20,13 @@ struct TRazmerSegment {
     Cp1251String Text;
     // Directions (radians, counter-clockwise from +x) in which each arrow's body runs from its tip.
     double ArrowA = 0, ArrowB = 0;
-    // The direction the text runs in, and how far it is moved that way from M (before it is centred).
-    double TextAngle = 0, TextShift = 0;
+    // The direction the text runs in (it reads the other way along a reversed contour).
+    double TextAngle = 0;
+    // The direction of the line at M, from A towards B, and how far the text is moved along it from M
+    // (before it is centred): a short end segment's text stands beyond its end, whichever way it reads.
+    double LineAngle = 0, TextShift = 0;
+    // Where the text is centred.
+    TXYZ TextAnchor() const;
 };
 
 // What a dimension draws: its main line (which is also what picks it), extension lines and segments.

@@ -129,15 +129,23 @@ Cp1251String TRazmetTextItem::GetGostNumber() const {
 }
 
 std::optional<double> TRazmetTextItem::GetPaintArea() const {
+    bool complete = false;
+    const double area = GetKnownPaintArea(complete);
+    return complete ? std::optional<double>(area) : std::nullopt;
+}
+
+double TRazmetTextItem::GetKnownPaintArea(bool &complete) const {
     const TRazmetFont &font = LoadRazmetFont();
-    if (!RazmetFontProblem().Empty())
-        return std::nullopt;
+    complete = RazmetFontProblem().Empty();
+    if (!complete)
+        return 0;
     double area = 0;
     for (std::size_t i = 0; i < Text_.Size(); ++i) {
         const TRazmetGlyph &g = font[Text_[i]];
-        if (!g.Known)
-            return std::nullopt;
-        area += g.Area;
+        if (g.Known)
+            area += g.Area;
+        else
+            complete = false;
     }
     return area;
 }
@@ -261,20 +269,29 @@ void TRazmetZnakItem::ResolveGlyphs() const {
 }
 
 std::optional<double> TRazmetZnakItem::GetPaintArea() const {
+    bool complete = false;
+    const double area = GetKnownPaintArea(complete);
+    return complete ? std::optional<double>(area) : std::nullopt;
+}
+
+double TRazmetZnakItem::GetKnownPaintArea(bool &complete) const {
     ResolveGlyphs();
     const TRazmetZnakTable &table = LoadRazmetZnakGlyphs();
-    if (!RazmetZnakProblem().Empty() || SignGlyph_ < 0)
-        return std::nullopt;
+    complete = RazmetZnakProblem().Empty();
+    if (!complete)
+        return 0;
+    complete = SignGlyph_ >= 0;
     double area = 0;
     for (const int32_t index : {FrameGlyph_, SignGlyph_}) {
         if (index < 0)
             continue;
         const TRazmetGlyph &g = table.Entries[std::size_t(index)].Glyph;
-        if (!g.Known)
-            return std::nullopt;
-        area += g.Area / 1e6;
+        if (g.Known)
+            area += g.Area / 1e6;
+        else
+            complete = false;
     }
-    if (SignName_[0] == '5')
+    if (!SignName_.Empty() && SignName_[0] == '5')
         area *= 0.3125 * 0.3125;
     return area;
 }

@@ -32,6 +32,9 @@ public:
     // Square metres of paint: the glyph areas of the characters; unknown when the font file could not be
     // read or a character other than the space has no glyph of its own.
     std::optional<double> GetPaintArea() const;
+    // The paint of the characters that have glyphs; complete is false when some character has none (or the
+    // font could not be read), and the figure is then only the part known.
+    double GetKnownPaintArea(bool &complete) const;
     // The sum of the characters' advances (metres).
     double TextLength() const;
 
@@ -62,6 +65,9 @@ public:
     // Square metres of paint of the frame and the sign glyph (0.3125 x 0.3125 of it for names beginning
     // with "5"); unknown when the glyph file could not be read or the name has no glyph.
     std::optional<double> GetPaintArea() const;
+    // The paint of the glyphs that exist (the frame without the sign glyph, say); complete is false when
+    // the sign glyph is missing or unknown, and the figure is then only the part known.
+    double GetKnownPaintArea(bool &complete) const;
 
     // Indexes into the sign glyph table (-1: none), as last looked up.
     int32_t FrameGlyph() const { return FrameGlyph_; }

@@ -41,7 +41,8 @@ Cp1251String WithoutFolder(const Cp1251String &fileName) {
 } // namespace
 
 void TRoadSignItem::ClassInitDrawBatches(TStreetStructure &street) {
-    street.TypeBatches(RoadSignTypeCode) = {NewItemBatch(TBatchKind::Triangles), NewItemBatch(TBatchKind::Lines),
+    street.TypeBatches(RoadSignTypeCode) = {NewItemBatch(TBatchKind::Triangles),
+                                            NewItemBatch(TBatchKind::Lines),
                                             NewItemBatch(TBatchKind::Triangles)};
 }
 
@@ -106,7 +107,8 @@ TRoadSignItem *TRoadSignItem::GetChainParent() const {
     if (!rec)
         return nullptr;
     for (TPointList *owner : rec->Owners)
-        if (TRoadSignItem *sign = AsSign(owner); sign && sign->Points.Count() > 0 && sign->Points.PointRec(0) == rec)
+        if (TRoadSignItem *sign = AsSign(owner);
+            sign && sign->Points.Count() > 0 && sign->Points.PointRec(0) == rec)
             return sign;
     return nullptr;
 }
@@ -271,7 +273,8 @@ void TRoadSignItem::RebuildGraphics() {
         DxAddPolyline(*prims, Serial(), Points.GetPoints());
         // Inactive plates above draw no lines of their own: their hanging ones show the column.
         std::set<const TRoadSignItem *> seen{this};
-        for (TRoadSignItem *p = GetChainParent(); p && !p->Active && seen.insert(p).second; p = p->GetChainParent())
+        for (TRoadSignItem *p = GetChainParent(); p && !p->Active && seen.insert(p).second;
+             p = p->GetChainParent())
             DxAddPolyline(*prims, Serial(), p->Points.GetPoints());
     }
     if (glyphs && SignLabelWriter()) {
@@ -293,7 +296,8 @@ void TRoadSignItem::Draw(const TDxDrawParams &params, uint32_t layer) {
     if (!params.Renderer || Points.Count() == 0 || !m || Width() == 0)
         return;
     const TXYZ p0 = Points.GetPoint(0);
-    if (std::hypot(double(p0.x) - params.ViewCenter.x, double(p0.y) - params.ViewCenter.y) > params.ViewRadius)
+    if (std::hypot(double(p0.x) - params.ViewCenter.x, double(p0.y) - params.ViewCenter.y) >
+        params.ViewRadius)
         return;
     TdxRenderer &r = *params.Renderer;
     const bool textured = r.PixelSize() / EffectiveScale() <= 1.0f;
@@ -301,8 +305,12 @@ void TRoadSignItem::Draw(const TDxDrawParams &params, uint32_t layer) {
     GetFrame(c, ax, ay);
     const double hw = Width() / 2.0, hh = Height() / 2.0;
     const auto corner = [&](double x, double y, float u, float v) {
-        return TDxVertex{float(c.x + x * ax.x + y * ay.x), float(c.y + x * ax.y + y * ay.y), c.z,
-                         textured ? PlateColor : UntexturedPlateColor, u, v};
+        return TDxVertex{float(c.x + x * ax.x + y * ay.x),
+                         float(c.y + x * ax.y + y * ay.y),
+                         c.z,
+                         textured ? PlateColor : UntexturedPlateColor,
+                         u,
+                         v};
     };
     const TDxVertex fan[4] = {corner(-hw, hh, 0, 0), corner(hw, hh, 1, 0), corner(hw, -hh, 1, 1),
                               corner(-hw, -hh, 0, 1)};

@@ -128,7 +128,8 @@ bool TRulerItem::ClassDrawItems(TItemList &list, const TDxDrawParams &params, ui
 
 void TRulerItem::ArrangePoints(double angle) {
     const int current = Points.CurrentIndex;
-    if (current < 0 || current >= Points.Count())
+    // An angle that is no number has no direction to arrange along.
+    if (current < 0 || current >= Points.Count() || !std::isfinite(angle))
         return;
     const TXYZ c = Points.GetPoint(current);
     const double ca = std::cos(angle), sa = std::sin(angle);

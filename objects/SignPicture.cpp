@@ -27,7 +27,8 @@ TMetafile MetafileOf(const std::vector<uint8_t> &bytes, const TStream &stream, i
     try {
         m.LoadFromBytes(bytes.data(), bytes.size(), "metafile");
     } catch (const std::exception &e) {
-        RaiseStreetError(what, "the metafile at " + Where(stream, at) + " is not readable (" + e.what() + ")");
+        RaiseStreetError(what,
+                         "the metafile at " + Where(stream, at) + " is not readable (" + e.what() + ")");
     }
     return m;
 }
@@ -35,7 +36,8 @@ TMetafile MetafileOf(const std::vector<uint8_t> &bytes, const TStream &stream, i
 std::vector<uint8_t> ReadBytes(TStream &stream, int64_t count, int64_t at, const char *what) {
     if (count < 0 || count > stream.Remaining())
         RaiseStreetError(what, "a metafile of " + std::to_string(count) + " bytes at " + Where(stream, at) +
-                                   " runs past the end (" + std::to_string(stream.Remaining()) + " bytes left)");
+                                   " runs past the end (" + std::to_string(stream.Remaining()) +
+                                   " bytes left)");
     std::vector<uint8_t> bytes(static_cast<std::size_t>(count));
     stream.ReadBuffer(bytes.data(), count, what);
     return bytes;
@@ -195,7 +197,11 @@ void WriteCountedMetafile(TStream &stream, const TMetafile &metafile) {
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-TMetafile ReadStreamMetafile(TStream &stream, const char *what) {
+namespace {
+
+// The length of the metafile in its stream form at the stream's position, as its header or records give it;
+// the stream is left where it was.
+int64_t StreamMetafileLength(TStream &stream, const char *what) {
     const int64_t at = stream.Position();
     uint8_t head[52] = {};
     const int64_t got = stream.Read(head, sizeof head);
@@ -214,12 +220,14 @@ TMetafile ReadStreamMetafile(TStream &stream, const char *what) {
             stream.Seek(at + pos, TSeekOrigin::Begin);
             if (stream.Read(rec, 6) != 6) {
                 stream.Seek(at, TSeekOrigin::Begin);
-                RaiseStreetError(what, "the metafile at " + Where(stream, at) + " ends before its last record");
+                RaiseStreetError(what,
+                                 "the metafile at " + Where(stream, at) + " ends before its last record");
             }
             const int64_t n = int64_t(U32(rec)) * 2;
             if (n < 6 || n > stream.Size() - (at + pos)) {
                 stream.Seek(at, TSeekOrigin::Begin);
-                RaiseStreetError(what, "a record of the metafile at " + Where(stream, at) + " runs past the end");
+                RaiseStreetError(what,
+                                 "a record of the metafile at " + Where(stream, at) + " runs past the end");
             }
             pos += n;
             if (U16(rec + 4) == 0)
@@ -228,8 +236,27 @@ TMetafile ReadStreamMetafile(TStream &stream, const char *what) {
         length = pos;
         stream.Seek(at, TSeekOrigin::Begin);
     }
+    return length;
+}
+
+} // namespace
+
+TMetafile ReadStreamMetafile(TStream &stream, const char *what) {
+    const int64_t at = stream.Position();
+    const int64_t length = StreamMetafileLength(stream, what);
     const std::vector<uint8_t> bytes = ReadBytes(stream, length, at, what);
     return MetafileOf(bytes, stream, at, what);
+}
+
+void WriteStreamMetafile(TStream &stream, const TMetafile &metafile, const char *what) {
+    // Bytes a file carried past the length its header declares are no part of the picture, and a reader
+    // would stop before them and take them for the next field.
+    TMemoryStream bytes(metafile.Bytes().data(), metafile.Bytes().size());
+    const int64_t length = StreamMetafileLength(bytes, what);
+    if (length > bytes.Size())
+        RaiseStreetError(what, "the metafile declares " + std::to_string(length) + " bytes but holds " +
+                                   std::to_string(bytes.Size()));
+    stream.WriteBuffer(metafile.Bytes().data(), length);
 }
 
 // ---- Sign tables

@@ -63,6 +63,10 @@ TMetafile ReadCountedMetafile(TStream &stream, const char *what);
 void WriteCountedMetafile(TStream &stream, const TMetafile &metafile);
 // A metafile in its own stream form ("ZNSUBEMF", "EMF     "): its header gives its length. The same checks.
 TMetafile ReadStreamMetafile(TStream &stream, const char *what);
+// Writes the metafile in that form: exactly the bytes its header gives as its length (what ReadStreamMetafile
+// takes back), never bytes a file carried beyond them. A metafile shorter than its header says raises
+// EStreetError naming `what`.
+void WriteStreamMetafile(TStream &stream, const TMetafile &metafile, const char *what);
 
 // The sign tables of DataFiles "Знаки/": descriptions and areas by sign number, and the library names
 // that replace old ones. Read on first use; a table that cannot be read is empty and leaves a sign-library
@@ -84,12 +88,13 @@ struct TSignLabel {
     uint8_t Alignment = 1; // 1 below, 3 right of, 5 left of, 7 above the picture; others centred
     TXYZ Centre, AxisX, AxisY;
     double Width = 0, Height = 0;
-    float Scale = 1; // the plate's scale (never 0)
+    float Scale = 1;        // the plate's scale (never 0)
     bool PostLayout = true; // the post's layout rule; false: the second sign type's
 };
 // Writes a label's glyphs into the glyph batch (entry 2 of a sign type's batches) for the owner. The
 // glyph font's unit registers it; without it signs are drawn without labels.
-using TSignLabelWriter = std::function<void(TItemBatch &glyphs, TBatchOwnerKey owner, const TSignLabel &label)>;
+using TSignLabelWriter =
+    std::function<void(TItemBatch &glyphs, TBatchOwnerKey owner, const TSignLabel &label)>;
 void SetSignLabelWriter(TSignLabelWriter writer);
 // The writer in use; until another is set, WriteSignLabelGlyphs.
 const TSignLabelWriter &SignLabelWriter();

@@ -26,8 +26,11 @@ void TTramWayItem::LoadFromStream(TStream &stream) {
     float width = 0;
     if (CheckStreamTag(stream, "RUTWIDTH")) {
         width = stream.ReadSingle(what);
+        // Kept as stored, drawn with the usual width: the rest of the street still loads.
         if (!std::isfinite(width))
-            RaiseStreetError(what, "rut width is not a number");
+            if (TStreetStructure *street = Street())
+                street->AddReadWarning(GetDisplayName().ToUtf8() + " " + std::to_string(ID()) +
+                                       ": ширина колеи не число, путь нарисован с шириной 1.4 м");
     }
     // A negative width from elsewhere is kept as stored (it draws as its mirror image).
     if (std::memcmp(&width, &RutWidth_, sizeof width) != 0) {

@@ -114,13 +114,12 @@ void TZebraItem::LoadFromStream(TStream &stream) {
     const char *what = "TZebraItem.LoadFromStream";
     TLineItem::LoadFromStream(stream);
     if (CheckStreamTag(stream, "ZEBRAWID")) {
-        const int64_t at = stream.Position();
-        const float w = stream.ReadSingle(what);
-        if (!std::isfinite(w)) {
-            stream.Seek(at, TSeekOrigin::Begin);
-            stream.Fail(what, "the crossing width is not a finite number");
-        }
-        Width = w;
+        Width = stream.ReadSingle(what);
+        // Kept as stored and drawn as nothing, its paint unknown: the rest of the street still loads.
+        if (!std::isfinite(Width))
+            if (TStreetStructure *street = Street())
+                street->AddReadWarning(GetDisplayName().ToUtf8() + " " + std::to_string(ID()) +
+                                       ": ширина перехода не число, переход не нарисован");
     }
     if (CheckStreamTag(stream, "ZEBRABKG"))
         YellowBackground = stream.ReadByte(what);
@@ -166,6 +165,11 @@ void TZebraItem::RebuildGraphics() {
     WhiteArea = 0;
     YellowArea = 0;
     PaintDoubt_ = TPaintDoubt::None;
+    // A width that is no number paints what nobody knows.
+    if (!std::isfinite(Width)) {
+        PaintDoubt_ = TPaintDoubt::NotFinite;
+        return;
+    }
     // A crossing of no width paints nothing, and that is a known nothing.
     if (!(Width > 0))
         return;

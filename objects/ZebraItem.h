@@ -42,7 +42,7 @@ public:
     int GetTypeCode() const override { return ZebraTypeCode; }
 
     // The line record, then "ZEBRAWID" and "ZEBRABKG", both probed. A width that is not a finite number is
-    // an error naming the file and the offset.
+    // kept as stored (nothing is drawn, the paint is unknown) and told as a read warning of the street.
     void LoadFromStream(TStream &stream) override;
     // The line record, "ZEBRAWID" always, "ZEBRABKG" only when set.
     void SaveToStream(TStream &stream) const override;

@@ -160,7 +160,8 @@ void TEmfSubItem::GetCorners(TXYZ corners[4], double growX, double growY) const 
     const double hw = Width() / 2.0 + growX, hh = Height() / 2.0 + growY;
     const double xs[4] = {-hw, hw, hw, -hw}, ys[4] = {hh, hh, -hh, -hh};
     for (int i = 0; i < 4; ++i)
-        corners[i] = {float(c.x + xs[i] * ax.x + ys[i] * ay.x), float(c.y + xs[i] * ax.y + ys[i] * ay.y), c.z};
+        corners[i] = {float(c.x + xs[i] * ax.x + ys[i] * ay.x), float(c.y + xs[i] * ax.y + ys[i] * ay.y),
+                      c.z};
 }
 
 void TEmfSubItem::DrawFrame(TdxRenderer &renderer) const {
@@ -187,18 +188,18 @@ void TEmfSubItem::LoadFromStream(TStream &stream) {
         Picture_.SetMetafile(m);
     if (CheckStreamTag(stream, "ZNSLIBNM"))
         Picture_.SetLibName(ReadStreamString(stream, what), true);
-    if (CheckStreamTag(stream, "ZNSUBSC "))
+    if (CheckWrittenStreamTag(stream, "ZNSUBSC ", what))
         Scale_ = stream.ReadSingle(what);
-    if (CheckStreamTag(stream, "ZNSUBTXT"))
+    if (CheckWrittenStreamTag(stream, "ZNSUBTXT", what))
         Text_ = ReadStreamString(stream, what);
-    if (CheckStreamTag(stream, "ZNSUBORG")) {
+    if (CheckWrittenStreamTag(stream, "ZNSUBORG", what)) {
         Origin_.x = stream.ReadSingle(what);
         Origin_.y = stream.ReadSingle(what);
         Origin_.z = stream.ReadSingle(what);
     }
-    if (CheckStreamTag(stream, "ZNSUBALG"))
+    if (CheckWrittenStreamTag(stream, "ZNSUBALG", what))
         Alignment_ = stream.ReadByte(what);
-    if (CheckStreamTag(stream, "ZNSUBORT"))
+    if (CheckWrittenStreamTag(stream, "ZNSUBORT", what))
         Rotation_ = stream.ReadInt32(what);
     if (CheckStreamTag(stream, "ZNSUBFIL"))
         FileName_ = ReadStreamString(stream, what);
@@ -222,7 +223,8 @@ void TEmfSubItem::LoadFromStream(TStream &stream) {
     // A text that only repeats the number the picture's name gives is no override; any other is kept.
     if (!Text_.Empty() && !LibName().Empty() && Text_ == SignNumberFromFileName(LibName()))
         Text_ = {};
-    if (!Text_.Empty() && LibName().Empty() && !FileName_.Empty() && Text_ == SignNumberFromFileName(FileName_))
+    if (!Text_.Empty() && LibName().Empty() && !FileName_.Empty() &&
+        Text_ == SignNumberFromFileName(FileName_))
         Text_ = {};
 }
 
@@ -488,7 +490,8 @@ void TZnakItem::Draw(const TDxDrawParams &params, uint32_t layer) {
         const TDxVertex v[6] = {{c[0].x, c[0].y, c[0].z, color, 0, 0}, {c[1].x, c[1].y, c[1].z, color, 1, 0},
                                 {c[2].x, c[2].y, c[2].z, color, 1, 1}, {c[2].x, c[2].y, c[2].z, color, 1, 1},
                                 {c[3].x, c[3].y, c[3].z, color, 0, 1}, {c[0].x, c[0].y, c[0].z, color, 0, 0}};
-        r.SetTexture(textured ? &TEMFTexture::Acquire(*m, plate->TextureHint(), r.FrameSerial())->Texture() : nullptr);
+        r.SetTexture(textured ? &TEMFTexture::Acquire(*m, plate->TextureHint(), r.FrameSerial())->Texture()
+                              : nullptr);
         r.DrawTriangleListV(v);
     }
     r.SetTexture(nullptr);

@@ -1,6 +1,7 @@
 #include "shell/EMFGridForm.h"
 
 #include "engine/Cp1251Qt.h"
+#include "engine/Directory.h"
 #include "engine/NumText.h"
 #include "engine/Reg_Shell.h"
 #include "shell/FormPlacement.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 IPictureThumbnails::~IPictureThumbnails() = default;
 
@@ -39,6 +41,16 @@ std::vector<Cp1251String> ToCp(const QStringList &list) {
             out.push_back(std::move(c));
     }
     return out;
+}
+
+// The sign library's folder when it is there; empty otherwise.
+QString SignLibraryFolder() {
+    const std::filesystem::path folder = GetNamedDirectory(MetafileLibDirName());
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return {};
+    const std::u8string text = folder.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char *>(text.data()), qsizetype(text.size()));
 }
 
 } // namespace
@@ -204,7 +216,11 @@ TEMFGridForm::TEMFGridForm(QWidget *parent) : QDialog(parent), ui_(std::make_uni
         if (!d.Empty())
             ui_->DirBox->addItem(ToQString(d));
     ui_->DirBox->setCurrentIndex(-1);
-    SetDirectory(ToQString(RegReadString(Section, Cp1251String("LastDir"))));
+    QString last = ToQString(RegReadString(Section, Cp1251String("LastDir")));
+    // The first time, the chooser opens on the sign library.
+    if (last.isEmpty() && dirs.empty())
+        last = SignLibraryFolder();
+    SetDirectory(last);
 }
 
 TEMFGridForm::~TEMFGridForm() {

@@ -1,7 +1,8 @@
 #pragma once
 // The picture chooser: the metafiles ("*.emf", "*.wmf") of a folder as a grid of thumbnails with their
 // names, a list of folders kept in the settings ("EMFGridForm": "DirList", "LastDir"), and a double click
-// (two releases less than 5 pixels apart within 300 ms) or Enter to choose.
+// (two releases less than 5 pixels apart within 300 ms) or Enter to choose. Opened for the first time (no
+// folder stored), it shows the sign library's folder.
 //
 // Pictures are drawn by a thumbnail provider: the metafile player registers one at start-up; without it
 // cells show no picture.

@@ -2,6 +2,7 @@
 
 #include "shell/AlignEditorForm.h"
 #include "shell/CheckListForm.h"
+#include "shell/DirectoryForm.h"
 #include "shell/EMFGridForm.h"
 #include "shell/FloatSpinForm.h"
 #include "shell/SelectStringDialog.h"
@@ -244,6 +245,12 @@ bool TQtUserPrompts::CheckItems(const QString &caption, const QString &text, con
         return false;
     checked = form.Ticked();
     return true;
+}
+
+bool TQtUserPrompts::EditDirectories(const Cp1251String &name) {
+    TDirectoryForm form(QApplication::activeWindow());
+    form.SelectName(name);
+    return form.exec() == QDialog::Accepted;
 }
 
 bool TQtUserPrompts::ChooseAlignment(const QString &caption, const QPoint &pos, uint8_t &alignment) {

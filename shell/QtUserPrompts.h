@@ -20,6 +20,7 @@ public:
     bool ChoosePicture(const QString &caption, QString &file) override;
     bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                     QList<bool> &checked) override;
+    bool EditDirectories(const Cp1251String &name) override;
     bool ChooseAlignment(const QString &caption, const QPoint &pos, uint8_t &alignment) override;
     bool EditStrings(QStringList &lines) override;
     QAction *ExecMenu(QMenu &menu, const QPoint &pos) override;

@@ -1,5 +1,8 @@
 #include "shell/ScriptedPrompts.h"
 
+#include "engine/Cp1251Qt.h"
+#include "shell/DirectoryForm.h"
+
 TScriptedPrompts &TScriptedPrompts::Queue(TAnswer answer) {
     script_.push_back(std::move(answer));
     return *this;
@@ -104,6 +107,14 @@ TScriptedPrompts &TScriptedPrompts::Check(QList<int> ticked, bool ok) {
     TAnswer a;
     a.Kind = TKind::Check;
     a.Ticked = std::move(ticked);
+    a.Ok = ok;
+    return Queue(a);
+}
+
+TScriptedPrompts &TScriptedPrompts::Directories(const QString &folder, bool ok) {
+    TAnswer a;
+    a.Kind = TKind::Directories;
+    a.Text = folder;
     a.Ok = ok;
     return Queue(a);
 }
@@ -267,6 +278,17 @@ bool TScriptedPrompts::CheckItems(const QString &caption, const QString &, const
         if (i >= 0 && i < items.size())
             checked[i] = true;
     return true;
+}
+
+bool TScriptedPrompts::EditDirectories(const Cp1251String &name) {
+    const auto a = Take(TKind::Directories, QStringLiteral("directories: ") + ToQString(name));
+    if (!a)
+        return false;
+    TDirectoryForm form;
+    form.SelectName(name);
+    if (!a->Text.isEmpty())
+        form.TakeFolder(a->Text);
+    return a->Ok;
 }
 
 bool TScriptedPrompts::ChooseAlignment(const QString &caption, const QPoint &, uint8_t &alignment) {

@@ -29,6 +29,9 @@ public:
     TScriptedPrompts &CancelColour();
     // The check list: Ok with exactly these entries ticked, or Cancel.
     TScriptedPrompts &Check(QList<int> ticked, bool ok = true);
+    // The named-directories dialog: the folder chosen with its button for the name it opened on (none when
+    // empty), then Ok or Cancel. The real dialog takes the answer, so the folder is stored as it stores it.
+    TScriptedPrompts &Directories(const QString &folder, bool ok = true);
     // The alignment chooser: the position pressed at the end (-1: the one it started with), then Ok or
     // Cancel.
     TScriptedPrompts &Align(int alignment, bool ok = true);
@@ -59,6 +62,7 @@ public:
     bool ChooseColor(QColor &colour, std::vector<QColor> &customColours) override;
     bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                     QList<bool> &checked) override;
+    bool EditDirectories(const Cp1251String &name) override;
     bool ChooseAlignment(const QString &caption, const QPoint &pos, uint8_t &alignment) override;
     bool EditStrings(QStringList &lines) override;
     bool EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode) override;
@@ -112,6 +116,7 @@ private:
         Picture,
         Colour,
         Check,
+        Directories,
         Align,
         Strings,
         DevMode,

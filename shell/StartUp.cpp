@@ -1,11 +1,17 @@
 #include "shell/StartUp.h"
 
+#include "engine/Directory.h"
+#include "objects/CalcAreaItem.h"
+#include "objects/EmfTexture.h"
 #include "shell/ContextModules.h"
 #include "shell/Cursors.h"
+#include "shell/DirectoryForm.h"
 #include "shell/ImageData.h"
 #include "shell/InterfaceTexts.h"
 #include "shell/MainForm.h"
 #include "shell/MainPlanCtrl.h"
+#include "shell/MetafileThumbnails.h"
+#include "shell/SignLibraryNotices.h"
 #include "shell/StreetPlanApplication.h"
 #include "shell/StreetsHolder.h"
 #include "shell/SyncForm.h"
@@ -66,6 +72,10 @@ void ClearStartUpRegistrations() {
 }
 
 TStartUp::TStartUp() {
+    InstallDirectoryDialog();
+    // The picture chooser draws its cells through the metafile player.
+    static TMetafileThumbnails thumbnails;
+    SetPictureThumbnails(&thumbnails);
     mainForm_ = std::make_unique<TMainForm>(StreetsHolder());
     MakeSlot(TStartUpSlot::Fonts);
     ImageData();
@@ -97,6 +107,11 @@ TStartUp::~TStartUp() {
     FreeContextModules();
     mainForm_.reset();
     FreeStreetsHolder();
+    // The textures that static holders keep go with the window whose device drew them.
+    TCalcAreaItem::FreeHatchTexture();
+    TEMFTexture::FreeCache();
+    SetPictureThumbnails(nullptr);
+    SetDirectoryDialog({});
 }
 
 void TStartUp::MakeSlot(TStartUpSlot slot) {
@@ -110,6 +125,12 @@ void TStartUp::MakeSlot(TStartUpSlot slot) {
 }
 
 void TStartUp::ProcessCommandLine(const QStringList &arguments) {
+    // The streets' plates find their pictures in the library, so a library folder that has gone is asked
+    // for before the first street opens.
+    TStreetPlanApplication::CallGuarded([] {
+        OpenSignLibrary();
+        return true;
+    });
     // A file that cannot be opened is reported and the others still open: start-up goes on.
     for (const QString &argument : arguments)
         TStreetPlanApplication::CallGuarded([&] {

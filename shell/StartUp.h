@@ -1,10 +1,12 @@
 #pragma once
 // The program's long-lived objects, made in a fixed order and freed in the reverse order: the main window,
 // the image data and cursors modules, the plan controls, the objects other parts of the program register
-// for their places in the order, and the view-sync window. Then the command line: each existing ".zrv"
-// file opens as a street (the last one opened becomes active) and the plan is shown and fitted; files of
-// other kinds go to whoever registered their extension. Once the main window is first shown, the streets
-// auto-saved by sessions that ended without saving are offered.
+// for their places in the order, and the view-sync window; the named-directories dialog and the picture
+// chooser's thumbnails are installed for as long as the start-up lives. Then the command line: the sign
+// library opens first (its folder asked for when it is missing), then each existing ".zrv" file opens as a
+// street (the last one opened becomes active) and the plan is shown and fitted; files of other kinds go to
+// whoever registered their extension. Once the main window is first shown, the streets auto-saved by sessions
+// that ended without saving are offered.
 #include <QObject>
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,8 @@
 
 #include "shell/UserPrompts.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QtGlobal>
 
 #include <exception>
@@ -26,7 +28,17 @@ void Report(const QString &text) {
 
 } // namespace
 
-TStreetPlanApplication::TStreetPlanApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TStreetPlanApplication::TStreetPlanApplication(int &argc, char **argv) : QApplication(argc, argv) {
+    // The program speaks Russian whatever the locale, so the toolkit's part is taken in Russian too;
+    // without the translation files its dialogs stay English and nothing else changes.
+    auto *translator = new QTranslator(this);
+    translated_ =
+        translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (translated_)
+        installTranslator(translator);
+    else
+        qWarning("The toolkit's Russian translations (qtbase_ru) were not found; its dialogs stay English.");
+}
 
 bool TStreetPlanApplication::notify(QObject *receiver, QEvent *event) {
     bool result = false;

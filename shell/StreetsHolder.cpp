@@ -126,6 +126,29 @@ void PrepareReadStreet(TStreetStructure &street) {
         street.SetView(SaneView(street.View()));
 }
 
+// What the reader left out or read with a fallback is told once. Left-out records make the street count as
+// changed, so that closing it asks before the loss becomes permanent with a save.
+void TellReadProblems(TStreetStructure &street) {
+    QStringList parts;
+    for (int code = 0; code < ItemTypeCount; ++code)
+        if (const int n = street.DroppedOnRead()[static_cast<std::size_t>(code)]; n > 0)
+            parts += ToQString(ItemTypeDisplayName(code)) + QStringLiteral(" — ") + QString::number(n);
+    QStringList text;
+    if (!parts.isEmpty()) {
+        street.SetModified();
+        text += QStringLiteral("Пропущено при чтении: ") + parts.join(QStringLiteral("; ")) +
+                QStringLiteral(". У этих объектов меньше вершин, чем нужно их типу, и при сохранении их не "
+                               "будет в файле.");
+    }
+    if (!street.ReadWarnings().empty()) {
+        text += QStringLiteral("Прочитано с заменой недопустимых значений:");
+        for (const std::string &line : street.ReadWarnings())
+            text += QString::fromStdString(line);
+    }
+    if (!text.isEmpty())
+        UserPrompts().ShowMessage(TPromptKind::Warning, text.join(u'\n'));
+}
+
 } // namespace
 
 TStreetsHolderModule::TStreetsHolderModule(QObject *parent) : TQk2RootDatamodule(parent) {
@@ -283,6 +306,7 @@ int TStreetsHolderModule::OpenFile(const QString &fileName) {
     streets_.back().Kept = kept;
     if (!side.isEmpty())
         AdoptAutoSave(streets_.back(), side, std::move(sideLock));
+    TellReadProblems(*streets_.back().Street);
     AddRecentFile(path);
     OpenDialog.FileName = path;
     return index;
@@ -350,13 +374,15 @@ bool TStreetsHolderModule::WriteStreet(int index, const QString &fileName) {
         return false;
     }
     const QStringList incomplete = IncompleteItems(street);
+    // Only a file that was there has a former content to keep.
+    const bool existed = QFileInfo::exists(path);
     try {
         street.SaveToFile(PathOf(path));
     } catch (const std::exception &e) {
-        UserPrompts().ShowMessage(
-            TPromptKind::Error,
-            QStringLiteral("Не удалось сохранить файл \"%1\": %2\nПрежний файл не изменён.")
-                .arg(path, ErrorText(e)));
+        const QString text = QStringLiteral("Не удалось сохранить файл \"%1\": %2").arg(path, ErrorText(e));
+        UserPrompts().ShowMessage(TPromptKind::Error,
+                                  existed ? text + QStringLiteral("\nПрежний файл не изменён.")
+                                          : text + QStringLiteral("\nФайл не записан."));
         return false;
     }
     // The street keeps them (digitising goes on), but the file does not hold them: the user must know.

@@ -12,6 +12,10 @@ bool IUserPrompts::ChooseColor(QColor &, std::vector<QColor> &) {
     return false;
 }
 
+bool IUserPrompts::EditDirectories(const Cp1251String &) {
+    return false;
+}
+
 bool IUserPrompts::ChooseAlignment(const QString &, const QPoint &, uint8_t &) {
     return false;
 }

@@ -143,6 +143,11 @@ struct TGlyphFont::TFace {
     }
 };
 
+std::string GlyphFontFaceKey(const TFontSpec &spec) {
+    const TMatch m = FindFont(spec);
+    return m.File + "#" + std::to_string(m.Index);
+}
+
 TGlyphFont::TGlyphFont(const TFontSpec &spec) : face_(std::make_unique<TFace>()) {
     const TMatch m = FindFont(spec);
     family_ = m.Family;

@@ -4,11 +4,11 @@
 // marking without a code, drawn as a red strip; F2 saves a file that reads back to the same street.
 #include "e2e/E2ESupport.h"
 #include "engine/Cp1251Qt.h"
+#include "objects/LineRazmetItem.h"
 #include "shell/DrawBox.h"
 #include "shell/InfoGrid.h"
 #include "shell/ItemsControl.h"
 #include "shell/MainPlan.h"
-#include "objects/LineRazmetItem.h"
 
 #include <cmath>
 
@@ -24,13 +24,16 @@ protected:
         // A road way, a curb on the curve below it, and a stop-line marking between them.
         TStreetStructure street;
         MakeItem(street, RoadWayTypeCode, {{100, 50, 0}, {160, 50, 0}, {160, 62, 0}, {100, 62, 0}});
-        TAbstractItem *curve = MakeItem(street, ArcCoordsTypeCode, {{100, 40, 0}, {130, 40, 0}, {160, 40, 0}});
+        TAbstractItem *curve =
+            MakeItem(street, ArcCoordsTypeCode, {{100, 40, 0}, {130, 40, 0}, {160, 40, 0}});
         sptest::MakeItemOn(street, BortTypeCode,
                            {curve->Points.PointRec(0), curve->Points.PointRec(1), curve->Points.PointRec(2)});
-        auto *marking = dynamic_cast<TLineRazmetItem *>(MakeItem(street, LineRazmetTypeCode, {{100, 45, 0}, {160, 45, 0}}));
+        auto *marking = dynamic_cast<TLineRazmetItem *>(
+            MakeItem(street, LineRazmetTypeCode, {{100, 45, 0}, {160, 45, 0}}));
         marking->SetGost(Cp1251String("1.12"));
         street.SaveToFile(file_);
-        RegWriteString(Cp1251String("ItemsControl"), Cp1251String("CreateSet"), TypeSetToNames({LineRazmetTypeCode}));
+        RegWriteString(Cp1251String("ItemsControl"), Cp1251String("CreateSet"),
+                       TypeSetToNames({LineRazmetTypeCode}));
     }
 
     std::string file_;
@@ -49,7 +52,7 @@ TEST_F(CurvesMarkingsE2E, SelectBendCreateAndSave) {
     TAbstractItem *curb = street.Lists(BortTypeCode).Items(0);
     auto pixel = [&](float x, float y) { return PlanPixel(form, {x, y, 0}); };
     // The stop line's solid white paint.
-    EXPECT_EQ(PlanColour(form, {115, 45, 0}), 0xEBEBEBu);
+    EXPECT_EQ(PlanColour(form, {115, 45, 0}), 0xFEFEFEu);
     EXPECT_TRUE(form.grab().save(BuildFile("e2e-markings-open.png")));
 
     // L and a right click on the marking.
@@ -58,8 +61,9 @@ TEST_F(CurvesMarkingsE2E, SelectBendCreateAndSave) {
     QTest::keyClick(drawBox, Qt::Key_L);
     QTest::mouseClick(drawBox, Qt::RightButton, Qt::NoModifier, pixel(122, 45));
     ASSERT_EQ(items->Selection(), std::vector<TAbstractItem *>{marking});
-    EXPECT_TRUE(WaitUntil([&] { return InfoValue(form, QStringLiteral("Тип")) == QStringLiteral("Линия разметки"); }))
-        << InfoValue(form, QStringLiteral("Тип")).toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return InfoValue(form, QStringLiteral("Тип")) == QStringLiteral("Линия разметки");
+    })) << InfoValue(form, QStringLiteral("Тип")).toStdString();
 
     // M on the curve, and a drag of its middle vertex: the curb holds it and bends with the curve.
     street.Selection().Clear();

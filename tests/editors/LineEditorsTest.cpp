@@ -93,6 +93,35 @@ protected:
     TTramWayItem *tram1 = nullptr, *tram2 = nullptr;
 };
 
+TEST_F(LineEditorsTest, AMissingCurbWidthFileAsksForTheDictionariesFolderOnce) {
+    sptest::TempDir empty, other;
+    int asked = 0;
+    bool choose = true;
+    SetDirectoryDialog([&](const Cp1251String &name) {
+        ++asked;
+        EXPECT_EQ(name, DictionaryDirName());
+        if (choose)
+            SetNamedDirectory(name, Cp1251String(dictionary.Path().string()));
+        return choose;
+    });
+    SetNamedDirectory(DictionaryDirName(), Cp1251String(empty.Path().string()));
+    curb1->SetGost(Cp("гп-1"));
+    EXPECT_FALSE(curb1->GetWidthByKind());
+    TBortEditorModule::AskForCurbWidthFolder();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(curb1->GetWidthByKind(), 0.2f) << "the widths of the folder chosen";
+    TBortEditorModule::AskForCurbWidthFolder();
+    EXPECT_EQ(asked, 1) << "the file is there now";
+
+    // Cancelled: not asked again until some folder changes.
+    choose = false;
+    SetNamedDirectory(DictionaryDirName(), Cp1251String(other.Path().string()));
+    TBortEditorModule::AskForCurbWidthFolder();
+    TBortEditorModule::AskForCurbWidthFolder();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(curb1->GetWidthByKind());
+}
+
 TEST_F(LineEditorsTest, ModulesLinesAndActionsPerSelection) {
     struct TCase {
         const char *What;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -203,6 +205,84 @@ TEST(FontsDataForm, CachesFontsByNameAndStyle) {
     EXPECT_EQ(road->FamilyName(), "DejaVu Sans Condensed");
     EXPECT_EQ(road->Name(), "Road");
     EXPECT_EQ(form.LoadCount(), 3);
+}
+
+TEST(FontsDataForm, NamesThatFallBackToOneFaceShareOneFont) {
+    TFontsDataForm form;
+    TDxFont *first = form.GetDxFont("Нет такого шрифта 0", 0);
+    ASSERT_NE(first, nullptr);
+    for (int i = 1; i < 40; ++i)
+        EXPECT_EQ(form.GetDxFont("Нет такого шрифта " + std::to_string(i), 0), first) << i;
+    EXPECT_EQ(form.LoadCount(), 1) << "40 unknown names are one face";
+    EXPECT_EQ(form.DxFonts().size(), 1u);
+}
+
+// Faces and fonts made up by the test: each name is its own face, unless it starts with "same", and a name
+// starting with "bad" (or every name, when all fail) cannot be had.
+class TMadeUpFonts : public TFontsDataForm {
+public:
+    bool AllFail = false;
+    int FaceCalls = 0, LoadCalls = 0;
+
+protected:
+    std::string FaceOf(const std::string &name, uint8_t) override {
+        ++FaceCalls;
+        if (AllFail || name.starts_with("bad"))
+            throw std::runtime_error("no such face");
+        return name.starts_with("same") ? "same" : name;
+    }
+    std::unique_ptr<TDxFont> LoadFont(const std::string &, uint8_t) override {
+        ++LoadCalls;
+        if (AllFail)
+            throw std::runtime_error("no font at all");
+        return std::make_unique<TDxFont>();
+    }
+};
+
+TEST(FontsDataForm, KeepsABoundedNumberOfFontsAndDropsTheLeastRecentlyUsed) {
+    TMadeUpFonts form;
+    TDxFont *arial = form.GetDxFont("Arial", 0);
+    for (std::size_t i = 1; i < TFontsDataForm::MaxFonts; ++i)
+        form.GetDxFont("face " + std::to_string(i), 0);
+    EXPECT_EQ(form.DxFonts().size(), TFontsDataForm::MaxFonts);
+    // Arial is asked for again, so the next face drops "face 1", the least recently used.
+    EXPECT_EQ(form.GetDxFont("Arial", 0), arial);
+    form.GetDxFont("one more", 0);
+    EXPECT_EQ(form.DxFonts().size(), TFontsDataForm::MaxFonts);
+    const int loads = form.LoadCount();
+    EXPECT_EQ(form.GetDxFont("Arial", 0), arial) << "still kept";
+    form.GetDxFont("face 2", 0);
+    EXPECT_EQ(form.LoadCount(), loads) << "still kept";
+    form.GetDxFont("face 1", 0);
+    EXPECT_EQ(form.LoadCount(), loads + 1) << "dropped, so loaded again";
+    EXPECT_EQ(form.DxFonts().size(), TFontsDataForm::MaxFonts);
+    // Any number of names of one face.
+    for (int i = 0; i < 500; ++i)
+        form.GetDxFont("same " + std::to_string(i), 0);
+    EXPECT_EQ(form.LoadCount(), loads + 2);
+}
+
+TEST(FontsDataForm, ANameThatCannotBeHadIsAnsweredWithArialWithoutTryingAgain) {
+    TMadeUpFonts form;
+    TDxFont *arial = form.GetDxFont("Arial", 0);
+    EXPECT_EQ(form.GetDxFont("bad face", 0), arial);
+    const int faces = form.FaceCalls;
+    form.GetDxFont("Arial", 0);
+    EXPECT_EQ(form.GetDxFont("bad face", 0), arial);
+    EXPECT_EQ(form.FaceCalls, faces);
+}
+
+TEST(FontsDataForm, WhenNoFontLoadsAtAllTheFailureIsRememberedOnce) {
+    TMadeUpFonts form;
+    form.AllFail = true;
+    EXPECT_EQ(form.GetDxFont("Courier", 0), nullptr);
+    const int faces = form.FaceCalls, loads = form.LoadCalls;
+    for (int frame = 0; frame < 3; ++frame)
+        for (const char *name : {"Courier", "Arial", "Courier"})
+            EXPECT_EQ(form.GetDxFont(name, 0), nullptr) << name;
+    EXPECT_EQ(form.FaceCalls, faces) << "nothing is tried again";
+    EXPECT_EQ(form.LoadCalls, loads);
+    EXPECT_TRUE(form.DxFonts().empty());
 }
 
 TEST(FontsDataForm, NoInstanceWhenNoneIsMade) {

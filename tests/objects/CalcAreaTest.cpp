@@ -4,11 +4,13 @@
 // takes.
 #include "ObjectsTestUtil.h"
 
+#include "engine/DxTexture.h"
 #include "engine/NumText.h"
 #include "objects/CalcAreaItem.h"
 #include "objects/KMSignItem.h"
 #include "objects/LineRazmetItem.h"
 #include "objects/OstrovokItem.h"
+#include "objects/RazmetGlyphs.h"
 #include "objects/RazmetStopItem.h"
 #include "objects/RazmetText.h"
 #include "objects/RoadSignItem.h"
@@ -18,6 +20,7 @@
 #include "objects/ZnakItem.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 using namespace objtest;
@@ -363,6 +366,23 @@ TEST_F(CalcArea, ZebrasArrowsTextsAndSignsByTheirRules) {
     EXPECT_EQ(RowOf(*area, "1.21").Count, 2);
 }
 
+TEST_F(CalcArea, NotesOfItemsOfTwoTypesWithOneIdStayApart) {
+    street.SetLnRazmetParams({});
+    TCalcAreaItem *area = Box();
+    TAbstractItem *text = MakeItem(street, RazmetTextTypeCode, {{5, 5, 0}});
+    text->SetComment(Cp("x"));
+    text->SetComment2(Cp("1.21"));
+    TAbstractItem *sign = MakeItem(street, RazmetZnakTypeCode, {{6, 5, 0}});
+    sign->SetComment(Cp("x"));
+    sign->SetComment2(Cp("1.24.3"));
+    ASSERT_EQ(text->ID(), sign->ID()) << "ids are per type";
+    area->CalcMarkings();
+    ASSERT_EQ(area->Unknowns.size(), 2u);
+    EXPECT_EQ(area->Unknowns[0].TypeName, text->GetDisplayName());
+    EXPECT_EQ(area->Unknowns[1].TypeName, sign->GetDisplayName());
+    EXPECT_EQ(area->Unknowns[0].Reason, area->Unknowns[1].Reason);
+}
+
 TEST_F(CalcArea, MaterialsFollowTheStreetFlags) {
     street.SetLnRazmetParams({});
     struct TCase {
@@ -426,6 +446,55 @@ TEST_F(CalcAreaSources, MarkingTypesGiveTheirOwnFigures) {
         EXPECT_TRUE(row("1.21").AreaUnknown);
     }
     EXPECT_EQ(row("1.22").Count, 0);
+}
+
+TEST_F(CalcAreaSources, AFigureWithAGlyphMissingKeepsItsKnownPaint) {
+    TStreetStructure street;
+    street.SetLnRazmetParams({});
+    auto *area =
+        MakeAs<TCalcAreaItem>(street, CalcAreaTypeCode, {{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}});
+    // The row as the last computation left it.
+    const auto row = [&](const char *name) {
+        for (const TRazmetSumRecord &r : area->MarkingRows)
+            if (r.Name == Cp(name))
+                return r;
+        ADD_FAILURE() << "no row " << name;
+        return TRazmetSumRecord();
+    };
+    auto *text = MakeAs<TRazmetTextItem>(street, RazmetTextTypeCode, {{10, 5, 0}, {11, 5, 0}});
+    text->SetText(Cp("СТО"));
+    area->CalcMarkings();
+    ASSERT_FALSE(row("1.22").AreaUnknown) << "the font has glyphs for \"СТО\"";
+    const double known = row("1.22").Area;
+    ASSERT_GT(known, 1);
+
+    // A small "п" has no glyph: the row keeps the paint of the rest, marked.
+    text->SetText(Cp("СТОп"));
+    area->CalcMarkings();
+    const TRazmetSumRecord partial = row("1.22");
+    EXPECT_DOUBLE_EQ(partial.Area, known);
+    EXPECT_TRUE(partial.AreaUnknown);
+    EXPECT_EQ(CalcFigureText(partial.Area, partial.AreaUnknown, 0, 2),
+              Cp1251String(FormatFixed(known, 2) + "+?"));
+    EXPECT_DOUBLE_EQ(area->WhitePaintArea.Value, known) << "the material total follows";
+    EXPECT_TRUE(area->WhitePaintArea.Unknown);
+    ASSERT_EQ(area->Unknowns.size(), 1u);
+    EXPECT_EQ(area->Unknowns[0].Id, text->ID());
+
+    // A painted sign whose frame exists but whose sign glyph does not counts its frame the same way.
+    double frame = -1;
+    for (const TRazmetZnakEntry &e : LoadRazmetZnakGlyphs().Entries)
+        if (e.Name == Cp("1.*"))
+            frame = e.Glyph.Area / 1e6;
+    ASSERT_GT(frame, 0) << "the sign glyphs have a frame \"1.*\"";
+    auto *sign = MakeAs<TRazmetZnakItem>(street, RazmetZnakTypeCode, {{12, 5, 0}, {13, 5, 0}});
+    sign->SetSignName(Cp("1.нет такого"));
+    area->CalcMarkings();
+    const TRazmetSumRecord framed = row("1.24.1");
+    EXPECT_EQ(framed.Count, 1);
+    EXPECT_NEAR(framed.Area, frame, 1e-9);
+    EXPECT_TRUE(framed.AreaUnknown);
+    EXPECT_NEAR(area->WhitePaintArea.Value, known + frame, 1e-9);
 }
 
 TEST_F(CalcAreaSources, IslandsOfUnknownPaintAreMarkedAndListed) {
@@ -535,6 +604,18 @@ TEST_F(CalcArea, SignPlatesPerNumberAndStatus) {
               (std::vector<Cp1251String>{Cp("новый=3"), Cp("без статуса=3")}));
 }
 
+TEST_F(CalcArea, AKilometreSignWithNeitherNumberIsListedWithNought) {
+    TCalcAreaItem *area = Box();
+    auto *km = MakeAs<TKMSignItem>(street, KMSignTypeCode, {{8, 8, 0}});
+    km->SetKmA(TKMSignItem::NoKm);
+    km->SetKmB(TKMSignItem::NoKm);
+    km->SetStatus(Cp("снять"));
+    area->CountSigns();
+    EXPECT_EQ(area->SignsByNumber.AllLines(), std::vector<Cp1251String>{Cp("6.13=0")});
+    EXPECT_EQ(area->SignsByStatus.AllLines(), std::vector<Cp1251String>{Cp("снять=0")});
+    EXPECT_TRUE(area->NotCounted.empty());
+}
+
 // ---- Sums
 
 TEST_F(CalcArea, ManySmallItemsSumExactly) {
@@ -548,6 +629,25 @@ TEST_F(CalcArea, ManySmallItemsSumExactly) {
     area->CalcAreas();
     EXPECT_EQ(area->LawnArea.Value, 25000);
     EXPECT_EQ(area->CurbLength.Value, 25000);
+}
+
+} // namespace
+
+namespace {
+
+// The hatch is kept by a static holder. In a process whose first texture it is, the list of textures alive
+// would be made after the holder and so be gone before it at exit; the hatch must still leave it cleanly.
+TEST(CalcAreaHatch, AProcessWhoseFirstTextureIsTheHatchEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!TTextureSurface::All().empty())
+                std::_Exit(3); // not the first texture: the case is not shown
+            if (TCalcAreaItem::HatchTexture() == nullptr)
+                std::_Exit(4); // no hatch in the data files
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

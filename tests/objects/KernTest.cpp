@@ -17,9 +17,11 @@ using sptest::StreetFile;
 
 namespace {
 
-ItemRec Core(int32_t id, std::vector<int32_t> points, bool layers) {
+ItemRec Core(int32_t id, std::vector<int32_t> points, bool layers, bool named = true) {
     ItemRec r = Rec("KERN", id, std::move(points));
-    r.Extra.Tag("DSNBNAME").Str(W("Керн")).Tag("DSNBAXIS").Append(sptest::ConnectdBytes({sptest::EmptyRef()}));
+    if (named)
+        r.Extra.Tag("DSNBNAME").Str(W("Керн"));
+    r.Extra.Tag("DSNBAXIS").Append(sptest::ConnectdBytes({sptest::EmptyRef()}));
     if (!layers)
         return r;
     r.Extra.Tag("TXTLABEL").Str(W("К-1")).Tag("MATNAME1").Str(W("асфальтобетон")).Tag("MAT_H1").F32(0.05f);
@@ -78,6 +80,20 @@ TEST_F(Kern, RecordsWriteBackAndMissingLayersReadEmpty) {
     StreetFile expected = bare;
     expected.Lists = {{"KERN", {written}}};
     EXPECT_EQ(SaveBytes(*b), expected.Bytes());
+}
+
+TEST_F(Kern, ACoreStoredWithoutItsBlockNameKeepsTheNameKern) {
+    StreetFile f = StreetFile::Canonical();
+    f.Points = {{1, 5, 5}};
+    f.Lists = {{"KERN", {Core(1, {1}, true, false)}}};
+    auto s = LoadBytes(f.Bytes());
+    auto *core = dynamic_cast<TKernItem *>(s->Lists(KernTypeCode).FindById(1));
+    ASSERT_TRUE(core);
+    EXPECT_EQ(core->BlockName(), Cp("Керн"));
+    // Written back with the name it has.
+    StreetFile expected = f;
+    expected.Lists = {{"KERN", {Core(1, {1}, true)}}};
+    EXPECT_EQ(SaveBytes(*s), expected.Bytes());
 }
 
 TEST_F(Kern, TheLabelStandsBesideTheBlockTurnedWithTheAxis) {

@@ -268,17 +268,29 @@ TEST_F(LineRecords, RecordsFromElsewhereAreNormalisedOnce) {
     }
 }
 
-TEST_F(LineRecords, ARutWidthThatIsNoNumberFailsTheLoad) {
+TEST_F(LineRecords, ARutWidthThatIsNoNumberLoadsAndDrawsTheUsualWidth) {
     for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
         StreetFile f = WithPoints();
-        f.Lists = {{"TRAMWAY", {Tram(1, {1, 2}, bad)}}};
-        EXPECT_THROW(LoadBytes(f.Bytes()), EStreetError) << bad;
+        f.Lists = {{"TRAMWAY", {Tram(1, {1, 2}, bad), Tram(2, {4, 3}, 2.8f)}}};
+        const std::vector<uint8_t> bytes = f.Bytes();
+        std::unique_ptr<TStreetStructure> s;
+        ASSERT_NO_THROW(s = LoadBytes(bytes)) << bad;
+        ASSERT_EQ(s->Lists(TramWayTypeCode).Count(), 2) << "the rest of the street loads";
+        const auto *tram = dynamic_cast<const TTramWayItem *>(s->Lists(TramWayTypeCode).FindById(1));
+        ASSERT_TRUE(tram);
+        EXPECT_EQ(tram->GetRutWidth(), TTramWayItem::DefaultRutWidth);
+        EXPECT_EQ(tram->Strip().A, 1.0f) << "the usual 2 m strip";
+        EXPECT_EQ(s->ReadWarnings(),
+                  std::vector<std::string>{ItemTypeDisplayName(TramWayTypeCode).ToUtf8() +
+                                           " 1: ширина колеи не число, путь нарисован с шириной 1.4 м"});
+        EXPECT_EQ(SaveBytes(*s), bytes) << "kept as stored";
     }
     // A negative width from elsewhere is kept as stored.
     StreetFile f = WithPoints();
     f.Lists = {{"TRAMWAY", {Tram(1, {1, 2}, -1.4f)}}};
     const std::vector<uint8_t> bytes = f.Bytes();
     EXPECT_EQ(SaveBytes(*LoadBytes(bytes)), bytes);
+    EXPECT_TRUE(LoadBytes(bytes)->ReadWarnings().empty());
 }
 
 // ---- Pictures

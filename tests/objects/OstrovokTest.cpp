@@ -298,7 +298,6 @@ TEST_F(Ostrovok, HitsOnPaintOnly) {
 
 TEST_F(Ostrovok, PaintAreaIsUnknownWhereTheHatchCannotBeMeasured) {
     using D = TOstrovokItem::TPaintDoubt;
-    const float inf = std::numeric_limits<float>::infinity();
     struct TCase {
         const char *Name;
         std::initializer_list<TXYZ> Points;
@@ -325,7 +324,6 @@ TEST_F(Ostrovok, PaintAreaIsUnknownWhereTheHatchCannotBeMeasured) {
          {{0, 1.5f, 0}, {0, 0, 0}, {300000, 0, 0}, {300000, 2, 0}},
          3,
          D::StepLimit},
-        {"a vertex at infinity", {{9, 4, 0}, {0, 0, 0}, {inf, -4, 0}, {12, 0, 0}}, 0, D::NotFinite},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -357,16 +355,16 @@ TEST_F(Ostrovok, PaintAreaIsUnknownWhereTheHatchCannotBeMeasured) {
     EXPECT_FALSE(star->TrianglesComplete());
     EXPECT_FALSE(star->GetPaintArea());
 
-    // The nose hatch draws schemes 0 to 2 only; the doubt goes once the island is mended.
-    TOstrovokItem *nose = Island({{9, 4, 0}, {0, 0, 0}, {9, -4, 0}, {12, 0, 0}}, 3);
+    // The nose hatch draws schemes 0 to 2 only; another scheme falls back to the plain fill, which counts:
+    // a 10 x 6 m island, its outline from V0 to V(n-2) 26 m long.
+    TOstrovokItem *nose = Island({{0, 0, 0}, {10, 0, 0}, {10, 6, 0}, {0, 6, 0}, {0, 3, 0}}, 3);
     nose->StandardScheme = 0;
     nose->Points.SetChanged(true);
-    EXPECT_EQ(nose->GetPaintDoubt(), D::NoNoseHatch);
-    EXPECT_FALSE(nose->GetPaintArea());
-    nose->StandardScheme = 1;
-    nose->Points.SetChanged(true);
     EXPECT_EQ(nose->GetPaintDoubt(), D::None);
-    EXPECT_TRUE(nose->GetPaintArea());
+    EXPECT_TRUE(nose->HatchQuads.empty());
+    EXPECT_NEAR(nose->FillArea, 60, 1e-4);
+    EXPECT_NEAR(nose->OutlineLength, 26, 1e-4);
+    EXPECT_NEAR(nose->GetPaintArea().value_or(-1), 62.6, 1e-4);
 }
 
 TEST_F(Ostrovok, SchemeNumbersAndCaptions) {
@@ -394,7 +392,7 @@ ItemRec IslandRec(int32_t id, std::vector<int32_t> points, int32_t mainPoint, ui
     return r;
 }
 
-TEST_F(Ostrovok, RecordsWriteBackAndBadSchemesAreRefused) {
+TEST_F(Ostrovok, RecordsWriteBackAndBadSchemesLoadAsSchemeZero) {
     StreetFile f = StreetFile::Canonical();
     f.Points = {{1, 9, 4}, {2, 0, 0}, {3, 9, -4}, {4, 12, 0}, {5, 12, 5}};
     f.Lists = {{"OSTROVOK",
@@ -418,23 +416,26 @@ TEST_F(Ostrovok, RecordsWriteBackAndBadSchemesAreRefused) {
     s->UpdateGraphics(FullTypeSet());
     EXPECT_EQ(SaveBytes(*s), bytes) << "drawing changed what is saved";
 
-    // Scheme numbers past 4 name the file and the offset of the byte.
+    // A scheme number past 4 loads with the rest of the street: kept for writing back, drawn as scheme 0,
+    // and told as a read warning naming the island.
     for (uint8_t bad : {5, 200}) {
         StreetFile g = f;
-        g.Lists = {{"OSTROVOK", {IslandRec(1, {1, 2, 3, 4}, 1, bad, 1, 0)}}};
+        g.Lists = {
+            {"OSTROVOK", {IslandRec(1, {1, 2, 3, 4}, 1, bad, 1, 0), IslandRec(2, {1, 2, 3, 4}, 1, 0, 1, 0)}}};
         const std::vector<uint8_t> badBytes = g.Bytes();
-        const std::string tag = "OSTRGOST";
-        const auto at =
-            std::search(badBytes.begin(), badBytes.end(), tag.begin(), tag.end()) - badBytes.begin() + 8;
-        try {
-            LoadBytes(badBytes, "island.zrv");
-            ADD_FAILURE() << "scheme " << int(bad) << " was read";
-        } catch (const EStreetError &e) {
-            const std::string text = e.what();
-            EXPECT_NE(text.find("TOstrovokItem.LoadFromStream"), std::string::npos) << text;
-            EXPECT_NE(text.find("offset " + std::to_string(at) + " of island.zrv"), std::string::npos)
-                << text;
-        }
+        std::unique_ptr<TStreetStructure> t;
+        ASSERT_NO_THROW(t = LoadBytes(badBytes, "island.zrv")) << int(bad);
+        auto *odd = dynamic_cast<TOstrovokItem *>(t->Lists(OstrovokTypeCode).FindById(1));
+        auto *zero = dynamic_cast<TOstrovokItem *>(t->Lists(OstrovokTypeCode).FindById(2));
+        ASSERT_TRUE(odd && zero);
+        EXPECT_EQ(odd->GostVariant(), bad);
+        EXPECT_EQ(odd->EffectiveGostVariant(), 0);
+        ASSERT_TRUE(odd->GetPaintArea() && zero->GetPaintArea());
+        EXPECT_DOUBLE_EQ(*odd->GetPaintArea(), *zero->GetPaintArea()) << "drawn as scheme 0";
+        EXPECT_EQ(t->ReadWarnings(),
+                  std::vector<std::string>{"Разметка-островок 1: схема " + std::to_string(bad) +
+                                           " вне 0..4, островок нарисован по схеме 0"});
+        EXPECT_EQ(SaveBytes(*t), badBytes) << "kept as stored";
     }
 }
 

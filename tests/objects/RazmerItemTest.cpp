@@ -312,6 +312,26 @@ TEST_F(Razmer, ContourDimensionsMeasureAlongTheLine) {
     EXPECT_EQ(three->Layout().HitPath.size(), 2u);
 }
 
+TEST_F(Razmer, AShortEndSegmentsTextStandsBeyondItsEndWhicheverWayTheContourRuns) {
+    TAbstractItem *line = MakeItem(S, TestLine, {{0, 0, 0}, {30, 0, 0}});
+    // Segments 10-11 and 20-21 are short (under 2.5 at the scale 1), 11-20 is long.
+    const std::initializer_list<TXYZ> measured = {{10, 0, 0}, {11, 0, 0}, {20, 0, 0}, {21, 0, 0}};
+    for (const bool reversed : {false, true}) {
+        std::vector<TXYZ> points = {reversed ? TXYZ{30, 1, 0} : TXYZ{0, 1, 0},
+                                    reversed ? TXYZ{0, 1, 0} : TXYZ{30, 1, 0}};
+        points.insert(points.end(), measured);
+        TRazmerItem *dim = Dim({points[0], points[1], points[2], points[3], points[4], points[5]});
+        dim->SetContour(line);
+        const TRazmerLayout l = dim->Layout();
+        ASSERT_EQ(l.Segments.size(), 3u) << reversed;
+        EXPECT_LT(l.Segments[0].TextAnchor().x, 10) << "before the first segment; reversed " << reversed;
+        EXPECT_GT(l.Segments[2].TextAnchor().x, 21) << "after the last segment; reversed " << reversed;
+        EXPECT_NEAR(l.Segments[1].TextAnchor().x, 15.5, 1e-5) << "a long one's text in its middle";
+        for (const TRazmerSegment &seg : l.Segments)
+            EXPECT_NEAR(seg.TextAnchor().y, 1, 1e-5) << "on the line";
+    }
+}
+
 TEST_F(Razmer, PickedAlongTheMainLineOnly) {
     TRazmerItem *dim = Dim({{0, 0, 0}, {10, 0, 0}});
     double d = 0;

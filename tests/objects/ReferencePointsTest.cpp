@@ -4,12 +4,15 @@
 #include "ObjectsTestUtil.h"
 
 #include "engine/DxRenderer.h"
+#include "engine/StreetError.h"
 #include "model/ItemLayers.h"
 #include "objects/RulerItem.h"
 #include "platform/d3d9/RecordingDevice.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
 
 using namespace objtest;
 using sptest::ItemRec;
@@ -84,6 +87,49 @@ TEST_F(ReferencePoints, ArrangingMovesSharedVerticesAndNeedsACurrentPoint) {
     EXPECT_EQ(ruler->Points.GetPoint(1), (TXYZ{5, 0, 0}));
     EXPECT_EQ(fence->Points.GetPoint(0), (TXYZ{5, 0, 0})) << "the fence shares the vertex";
     EXPECT_TRUE(S.Modified());
+}
+
+TEST_F(ReferencePoints, AnAngleThatIsNoNumberMovesNothingAndTheStreetStillSaves) {
+    TRulerItem *ruler = Ruler({{0, 0, 0}, {3, 4, 0}, {-6, 8, 0}});
+    TAbstractItem *fence =
+        MakeItemOn(S, RoadWallTypeCode, {ruler->Points.PointRec(1), S.Pool().AddPointRec({9, 9, 0})});
+    S.ClearModified();
+    ruler->Points.CurrentIndex = 0;
+    for (double angle : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        ruler->ArrangePoints(angle);
+        EXPECT_EQ(ruler->Points.GetPoint(1), (TXYZ{3, 4, 0}));
+        EXPECT_EQ(ruler->Points.GetPoint(2), (TXYZ{-6, 8, 0}));
+        EXPECT_EQ(fence->Points.GetPoint(0), (TXYZ{3, 4, 0}));
+    }
+    EXPECT_FALSE(S.Modified());
+    EXPECT_NO_THROW(LoadBytes(SaveBytes(S)));
+}
+
+TEST_F(ReferencePoints, ThePoolRefusesACoordinateThatIsNoNumberNamingTheItem) {
+    TRulerItem *ruler = Ruler({{0, 0, 0}, {3, 4, 0}});
+    TAbstractItem *fence =
+        MakeItemOn(S, RoadWallTypeCode, {ruler->Points.PointRec(1), S.Pool().AddPointRec({9, 9, 0})});
+    const int32_t pointId = ruler->Points.PointRec(1)->Id();
+    const float bad[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (float v : bad)
+        for (int axis = 0; axis < 3; ++axis) {
+            TXYZ p{1, 2, 3};
+            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v;
+            try {
+                ruler->Points.SetPoint(1, p);
+                ADD_FAILURE() << "accepted " << v << " on axis " << axis;
+            } catch (const EStreetError &e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "TPointList.SetPoint: TRulerItem " + std::to_string(ruler->ID()) + ", point " +
+                              std::to_string(pointId) + ": a coordinate is not a finite number");
+            }
+            EXPECT_EQ(fence->Points.GetPoint(0), (TXYZ{3, 4, 0})) << "the vertex and its sharers stay";
+        }
+    const int before = S.Pool().Count();
+    EXPECT_THROW(S.Pool().AddPoint({0, std::nanf(""), 0}), EStreetError);
+    EXPECT_EQ(S.Pool().Count(), before) << "no record is left behind";
+    EXPECT_NO_THROW(LoadBytes(SaveBytes(S)));
 }
 
 TEST_F(ReferencePoints, PickedByTheNearestVertex) {

@@ -48,7 +48,14 @@ struct TPlate {
             b.Tag("ZNSUBEM2").Str(*Bytes);
         else
             b.Tag("ZNSLIBNM").Str(LibName);
-        b.Tag("ZNSUBSC").F32(Scale).Tag("ZNSUBTXT").Str(Text).Tag("ZNSUBORG").F32(Org[0]).F32(Org[1]).F32(Org[2]);
+        b.Tag("ZNSUBSC")
+            .F32(Scale)
+            .Tag("ZNSUBTXT")
+            .Str(Text)
+            .Tag("ZNSUBORG")
+            .F32(Org[0])
+            .F32(Org[1])
+            .F32(Org[2]);
         b.Tag("ZNSUBALG").U8(Align).Tag("ZNSUBORT").I32(Rot);
         if (!File.empty())
             b.Tag("ZNSUBFIL").Str(File);
@@ -80,7 +87,8 @@ TPlate Content(const std::string &bytes) {
     return p;
 }
 
-ItemRec Post(int32_t id, std::vector<int32_t> points, const std::vector<TPlate> &plates, const char *kind = nullptr) {
+ItemRec Post(int32_t id, std::vector<int32_t> points, const std::vector<TPlate> &plates,
+             const char *kind = nullptr) {
     ItemRec r = Rec("ZNAK", id, std::move(points));
     if (kind)
         r.Extra.Tag("ZNANCKND").Str(W(kind));
@@ -91,14 +99,21 @@ ItemRec Post(int32_t id, std::vector<int32_t> points, const std::vector<TPlate> 
 }
 
 ItemRec Sign(int32_t id, std::vector<int32_t> points, const std::string &libName,
-             const std::optional<std::string> &bytes = {}, float scale = 1, int32_t orient = 0, uint8_t align = 1,
-             const std::string &file = "", const std::string &label = "") {
+             const std::optional<std::string> &bytes = {}, float scale = 1, int32_t orient = 0,
+             uint8_t align = 1, const std::string &file = "", const std::string &label = "") {
     ItemRec r = Rec("ROADSGN2", id, std::move(points));
     if (bytes)
         r.Extra.Tag("RSGNEMFD").Str(*bytes);
     else
         r.Extra.Tag("RSGNLIBS").Str(libName);
-    r.Extra.Tag("RSGNFILS").Str(file).Tag("RSGNSCAL").F32(scale).Tag("RSGNORNT").I32(orient).Tag("RSGNTXAG").U8(align);
+    r.Extra.Tag("RSGNFILS")
+        .Str(file)
+        .Tag("RSGNSCAL")
+        .F32(scale)
+        .Tag("RSGNORNT")
+        .I32(orient)
+        .Tag("RSGNTXAG")
+        .U8(align);
     if (!label.empty())
         r.Extra.Tag("RSGNLBLO").Str(label);
     return r;
@@ -138,13 +153,16 @@ TEST_F(SignItems, CanonicalRecordsWriteBackByteForByte) {
              StreetFile f = WithPoints();
              TPlate byName = Named("5-19-1.emf");
              TPlate full = Named("2-4.emf");
-             full.Scale = 0.5f, full.Text = W("2.4-бис"), full.Org[0] = 0.25f, full.Org[1] = -0.5f, full.Org[2] = 2;
+             full.Scale = 0.5f, full.Text = W("2.4-бис"), full.Org[0] = 0.25f, full.Org[1] = -0.5f,
+             full.Org[2] = 2;
              full.Align = 7, full.Rot = 270, full.File = "C:/signs/2-4.emf", full.ObjKind = W("перекрёсток");
              full.SText = W("кроме"), full.MainId = 12, full.AncHei = 2.5f, full.CustSq = 0.75f;
              full.Status = W("демонтировать");
              TPlate content = Content(own);
              content.Align = 3, content.Rot = -90;
-             f.Lists = {{"ZNAK", {Post(1, {1, 2, 3}, {byName}), Post(2, {4, 5, 6}, {full, content, byName}, "консоль")}}};
+             f.Lists = {
+                 {"ZNAK",
+                  {Post(1, {1, 2, 3}, {byName}), Post(2, {4, 5, 6}, {full, content, byName}, "консоль")}}};
              return f;
          }},
         {"a plate whose picture is missing keeps its name, scale 0 stays 0",
@@ -192,8 +210,19 @@ TEST_F(SignItems, RecordsFromElsewhereAreNormalisedOnce) {
         return f;
     };
     const auto rest = [] {
-        return ByteBuilder().Tag("ZNSUBSC").F32(1).Tag("ZNSUBTXT").Str("").Tag("ZNSUBORG").F32(0).F32(0).F32(0)
-            .Tag("ZNSUBALG").U8(1).Tag("ZNSUBORT").I32(0);
+        return ByteBuilder()
+            .Tag("ZNSUBSC")
+            .F32(1)
+            .Tag("ZNSUBTXT")
+            .Str("")
+            .Tag("ZNSUBORG")
+            .F32(0)
+            .F32(0)
+            .F32(0)
+            .Tag("ZNSUBALG")
+            .U8(1)
+            .Tag("ZNSUBORT")
+            .I32(0);
     };
     struct TPair {
         const char *Name;
@@ -208,8 +237,8 @@ TEST_F(SignItems, RecordsFromElsewhereAreNormalisedOnce) {
                      postOf({Content(own).Rec()})});
     pairs.push_back({"content equal to two library entries takes the later one",
                      postOf({Content(pair).Rec()}), postOf({Named("pair-b.emf").Rec()})});
-    pairs.push_back({"an old library name is translated",
-                     postOf({Named("5_19_1.emf").Rec()}), postOf({Named("5-19-1.emf").Rec()})});
+    pairs.push_back({"an old library name is translated", postOf({Named("5_19_1.emf").Rec()}),
+                     postOf({Named("5-19-1.emf").Rec()})});
     pairs.push_back({"a name neither in the library nor translated is kept",
                      postOf({Named("old-gone.emf").Rec()}), postOf({Named("old-gone.emf").Rec()})});
     {
@@ -227,12 +256,19 @@ TEST_F(SignItems, RecordsFromElsewhereAreNormalisedOnce) {
                          postOf({Named("5-19-1.emf").Rec(), other.Rec(), byFileOut.Rec()})});
     }
     pairs.push_back({"indices of an old layout are dropped",
-                     postOf({ByteBuilder().Tag("ZNSLIBNM").Str("2-4.emf").Append(rest()).Tag("ZNARCIDX").I32(4)
-                                 .Tag("ZNNODIDX").I32(7)}),
+                     postOf({ByteBuilder()
+                                 .Tag("ZNSLIBNM")
+                                 .Str("2-4.emf")
+                                 .Append(rest())
+                                 .Tag("ZNARCIDX")
+                                 .I32(4)
+                                 .Tag("ZNNODIDX")
+                                 .I32(7)}),
                      postOf({Named("2-4.emf").Rec()})});
     {
         StreetFile in = WithPoints();
-        in.Lists = {{"ROADSGN2", {Sign(1, {1}, "", lib0, 1, 0, 1, "x.emf"), Sign(2, {2}, "", std::string())}}};
+        in.Lists = {
+            {"ROADSGN2", {Sign(1, {1}, "", lib0, 1, 0, 1, "x.emf"), Sign(2, {2}, "", std::string())}}};
         StreetFile out = WithPoints();
         out.Lists = {{"ROADSGN2", {Sign(1, {1}, "2-4.emf", {}, 1, 0, 1, "x.emf"), Sign(2, {2}, "")}}};
         pairs.push_back({"a second-type picture equal to a library entry, an empty one", in, out});
@@ -282,11 +318,16 @@ TEST_F(SignItems, CountsAndLengthsAreCheckedAgainstTheBytes) {
          ByteBuilder().Tag("ZNNEWPNT").Tag("ZNSUBCNT").I32(1).Tag("ZNSUBEM2").I32(500000).I32(0),
          "a metafile of 500000 bytes"},
         {"a stream-form header claiming more than is there",
-         ByteBuilder().Tag("ZNNEWPNT").Tag("ZNSUBCNT").I32(1).Tag("ZNSUBEMF").Bytes(
-             Str(FixtureSignBytes(0)).substr(0, 60)),
+         ByteBuilder()
+             .Tag("ZNNEWPNT")
+             .Tag("ZNSUBCNT")
+             .I32(1)
+             .Tag("ZNSUBEMF")
+             .Bytes(Str(FixtureSignBytes(0)).substr(0, 60)),
          "runs past the end"},
         {"bytes that are no metafile",
-         ByteBuilder().Tag("ZNNEWPNT").Tag("ZNSUBCNT").I32(1).Tag("ZNSUBEM2").Str("12345678"), "not readable"},
+         ByteBuilder().Tag("ZNNEWPNT").Tag("ZNSUBCNT").I32(1).Tag("ZNSUBEM2").Str("12345678"),
+         "not readable"},
         {"a plate without a field (the next record follows)",
          ByteBuilder().Tag("ZNNEWPNT").Tag("ZNSUBCNT").I32(2).Tag("ZNSUBSC").F32(1), "holds no field"},
     };
@@ -300,7 +341,8 @@ TEST_F(SignItems, CountsAndLengthsAreCheckedAgainstTheBytes) {
             ADD_FAILURE() << c.Name;
         } catch (const EStreetError &e) {
             EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Name << ": " << e.what();
-            EXPECT_NE(std::string(e.what()).find("street.zrv"), std::string::npos) << c.Name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("street.zrv"), std::string::npos)
+                << c.Name << ": " << e.what();
         }
     }
     StreetFile f = WithPoints();
@@ -320,7 +362,9 @@ TEST_F(SignItems, OldPostLayoutsGainTheNewOne) {
     two.Extra.Tag("ZNNEWPNT");
     f.Lists = {{"ZNAK", {old, two}}};
     std::unique_ptr<TStreetStructure> s = sptest::LoadBytes(f.Bytes());
-    const auto point = [&](int item, int i) { return s->Lists(ZnakTypeCode).Items(item)->Points.GetPoint(i); };
+    const auto point = [&](int item, int i) {
+        return s->Lists(ZnakTypeCode).Items(item)->Points.GetPoint(i);
+    };
     // Point 2 moves to the old point 1, point 1 three metres behind it along the old heading (+y).
     EXPECT_EQ(point(0, 2), (TXYZ{10, 0, 0}));
     EXPECT_EQ(point(0, 1), (TXYZ{10, -3, 0}));
@@ -466,7 +510,8 @@ TEST_F(SignItems, AChainTakesItsRootsDirection) {
     EXPECT_TRUE(c->Points.Changed());
     EXPECT_NEAR(c->GetChainAngle(), 0, 1e-6);
     // A single-vertex sign faces +x.
-    TRoadSignItem *single = dynamic_cast<TRoadSignItem *>(objtest::MakeItem(s, RoadSignTypeCode, {{5, 5, 0}}));
+    TRoadSignItem *single =
+        dynamic_cast<TRoadSignItem *>(objtest::MakeItem(s, RoadSignTypeCode, {{5, 5, 0}}));
     EXPECT_EQ(single->GetChainAngle(), 0);
 }
 
@@ -539,6 +584,31 @@ TEST_F(SignItems, PictureFrameFollowsItsTwoPoints) {
     EXPECT_NEAR(frame[3].y, 4, 1e-5);
     EXPECT_NEAR(frame[5].x, 3, 1e-5);
     EXPECT_NEAR(frame[5].y, 1, 1e-5);
+}
+
+TEST_F(SignItems, APicturesBytesPastItsDeclaredLengthAreNotSaved) {
+    TStreetStructure s;
+    auto *pic = objtest::MakeAs<TPictureItem>(s, PictureTypeCode, {{1, 1, 0}, {4, 1, 0}});
+    const std::vector<uint8_t> emf = TestEmf(90, 60, 0x112233);
+    // A file with something after the picture: the header's length ends before it.
+    std::vector<uint8_t> carried = emf;
+    for (const char c : std::string("ITEM    \0\1\2\3", 12))
+        carried.push_back(uint8_t(c));
+    TMetafile m;
+    m.LoadFromBytes(carried.data(), carried.size());
+    pic->SetMetafile(m);
+    const std::vector<uint8_t> saved = sptest::SaveBytes(s);
+    std::unique_ptr<TStreetStructure> back;
+    ASSERT_NO_THROW(back = sptest::LoadBytes(saved));
+    ASSERT_EQ(back->Lists(PictureTypeCode).Count(), 1);
+    const auto *read = dynamic_cast<const TPictureItem *>(back->Lists(PictureTypeCode).Items(0));
+    EXPECT_EQ(read->Metafile().Bytes(), emf);
+    EXPECT_EQ(sptest::SaveBytes(*back), saved);
+    // The record is the head and exactly the picture's declared bytes.
+    StreetFile expected = StreetFile::Canonical();
+    expected.Points = {{1, 1, 1}, {2, 4, 1}};
+    expected.Lists = {{"PICTURE", {Picture(1, {1, 2}, Str(emf))}}};
+    EXPECT_EQ(saved, expected.Bytes());
 }
 
 // Frames of a street with more distinct pictures in view than the texture cache keeps: plates and signs

@@ -122,9 +122,9 @@ TEST_F(Zebra, ShortCrossingsAndDegenerateFrames) {
         {"no width", {{0, 0, 0}, {5, 0, 0}}, 0, TZebraItem::TPaintDoubt::None},
         {"a direction of no length", {{0, 0, 0}, {0, 0, 1}}, 6, TZebraItem::TPaintDoubt::NoDirection},
         {"one vertex", {{0, 0, 0}}, 6, TZebraItem::TPaintDoubt::FewVertices},
-        {"a vertex not a number",
-         {{0, 0, 0}, {std::numeric_limits<float>::quiet_NaN(), 0, 0}},
-         6,
+        {"a width not a number",
+         {{0, 0, 0}, {5, 0, 0}},
+         std::numeric_limits<float>::quiet_NaN(),
          TZebraItem::TPaintDoubt::NotFinite},
     };
     for (const TCase &c : cases) {
@@ -286,21 +286,22 @@ TEST_F(Zebra, RecordsWriteBackAndBadWidthsAreRefused) {
     EXPECT_EQ(std::search(saved.begin(), saved.end(), bkg.begin(), bkg.end()), saved.end());
     EXPECT_NE(std::search(saved.begin(), saved.end(), wid.begin(), wid.end()), saved.end());
 
+    // A width that is no number loads with the rest of the street: kept for writing back, nothing drawn,
+    // the paint unknown (never 0), and a read warning naming the crossing.
     for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
         StreetFile g = f;
-        g.Lists = {{"ZEBRA", {ZebraRec(1, {1, 2}, bad, {})}}};
+        g.Lists = {{"ZEBRA", {ZebraRec(1, {1, 2}, bad, {}), ZebraRec(2, {4, 5}, 7.5f, 1)}}};
         const std::vector<uint8_t> badBytes = g.Bytes();
-        const auto at =
-            std::search(badBytes.begin(), badBytes.end(), wid.begin(), wid.end()) - badBytes.begin() + 8;
-        try {
-            LoadBytes(badBytes, "crossing.zrv");
-            ADD_FAILURE() << "width " << bad << " was read";
-        } catch (const EStreetError &e) {
-            const std::string text = e.what();
-            EXPECT_NE(text.find("TZebraItem.LoadFromStream"), std::string::npos) << text;
-            EXPECT_NE(text.find("offset " + std::to_string(at) + " of crossing.zrv"), std::string::npos)
-                << text;
-        }
+        std::unique_ptr<TStreetStructure> t;
+        ASSERT_NO_THROW(t = LoadBytes(badBytes, "crossing.zrv")) << bad;
+        auto *odd = dynamic_cast<TZebraItem *>(t->Lists(ZebraTypeCode).FindById(1));
+        auto *good = dynamic_cast<TZebraItem *>(t->Lists(ZebraTypeCode).FindById(2));
+        ASSERT_TRUE(odd && good);
+        EXPECT_FALSE(odd->GetWhiteArea().has_value()) << bad;
+        EXPECT_TRUE(good->GetWhiteArea().has_value());
+        EXPECT_EQ(t->ReadWarnings(), std::vector<std::string>{
+                                         "Разметка-зебра 1: ширина перехода не число, переход не нарисован"});
+        EXPECT_EQ(SaveBytes(*t), badBytes) << "kept as stored";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 #include "engine/Cp1251Qt.h"
+#include "engine/Directory.h"
 #include "shell/EMFGridForm.h"
 
 #include <QDir>
@@ -60,6 +61,12 @@ TEST_F(PictureChooser, FoldersFilesAndChoosing) {
     QDir(dir).mkdir(QStringLiteral("folder.emf"));
     RedThumbnails thumbnails;
     SetPictureThumbnails(&thumbnails);
+    // Without a sign library a first chooser opens on no folder.
+    SetNamedDirectory(MetafileLibDirName(), Cp1251String(pictures.Path().string() + "/no library"));
+    {
+        TEMFGridForm form;
+        EXPECT_TRUE(form.Directories().isEmpty());
+    }
 
     const QString missing = dir + QStringLiteral("/нет такого");
     {
@@ -134,4 +141,21 @@ TEST_F(PictureChooser, FoldersFilesAndChoosing) {
 
     prompts_.Picture(dir + QStringLiteral("/c.EMF"));
     EXPECT_EQ(TEMFGridForm::ChoosePicture(QStringLiteral("Картинка")), dir + QStringLiteral("/c.EMF"));
+}
+
+TEST_F(PictureChooser, OpensOnTheSignLibraryUntilAFolderIsStored) {
+    sptest::TempDir library, other;
+    const QString dir = QString::fromStdString(library.Path().string());
+    Touch(dir + QStringLiteral("/3-24.emf"));
+    SetNamedDirectory(MetafileLibDirName(), Cp1251String(library.Path().string()));
+    {
+        TEMFGridForm form;
+        EXPECT_EQ(form.Directory(), dir);
+        EXPECT_EQ(form.Files, QStringList{"3-24.emf"});
+        form.SetDirectory(QString::fromStdString(other.Path().string()));
+    }
+    // The folder the user went to last comes back, not the library.
+    TEMFGridForm form;
+    EXPECT_EQ(form.Directory(), QString::fromStdString(other.Path().string()));
+    EXPECT_TRUE(prompts_.Log().isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "shell/StreetsHolder.h"
 #include "support/StreetBuild.h"
+#include "support/StreetBytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -176,6 +177,22 @@ TEST_F(StreetsHolder, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(holder_->Count(), 1);
 }
 
+TEST_F(StreetsHolder, AFailedSaveAsToANewNameSaysNothingOfAFormerFile) {
+    const std::string a = File("a.zrv", 3);
+    holder_->SetActiveIndex(holder_->OpenFile(Q(a)));
+    // A folder that is not there: nothing can be written, and there never was a file of that name.
+    const QString target = Q(dir_.File("missing/b.zrv"));
+    prompts_.Files({target});
+    EXPECT_FALSE(holder_->SaveStreetAs(0));
+    ASSERT_EQ(prompts_.Messages().size(), 1);
+    const QString message = prompts_.Messages()[0];
+    EXPECT_TRUE(message.startsWith("Не удалось сохранить файл \"" + target + "\": "))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith("\nФайл не записан.")) << message.toStdString();
+    EXPECT_FALSE(message.contains("Прежний")) << message.toStdString();
+    EXPECT_EQ(holder_->FileNames(0), Q(a)) << "the street stays with its own file";
+}
+
 TEST_F(StreetsHolder, SaveAsNeverWritesOverAnotherOpenStreetsFile) {
     const std::string a = File("a.zrv", 1), b = File("b.zrv", 2);
     holder_->OpenFile(Q(a));
@@ -209,6 +226,43 @@ TEST_F(StreetsHolder, ANewStreetAsksForItsFileOnTheFirstSave) {
     EXPECT_EQ(holder_->ActiveFileName(), Q(path));
     EXPECT_EQ(sptest::ReadFileBytes(path), BytesOf(holder_->ActiveStreet()));
     EXPECT_TRUE(prompts_.Done());
+}
+
+TEST_F(StreetsHolder, RecordsTheReaderLeavesOutAreToldOnceAndTheStreetCountsAsChanged) {
+    RegisterObjects();
+    using sptest::Rec;
+    sptest::StreetFile f = sptest::StreetFile::Canonical();
+    f.Points = {{1, 0, 0}, {2, 10, 0}, {3, 10, 5}, {4, 0, 5}};
+    // A grating and a dimension with one vertex of the two they need, a reference point with none: each
+    // is left out by the reader. The road way is whole.
+    f.Lists = {{"ROADWAY", {Rec("ROADWAY", 1, {1, 2, 3, 4})}},
+               {"RULER", {Rec("RULER", 1, {}), Rec("RULER", 2, {2})}},
+               {"RESHET", {Rec("RESHET", 1, {1}), Rec("RESHET", 2, {2, 3}), Rec("RESHET", 3, {4})}},
+               {"RAZMER", {Rec("RAZMER", 1, {3})}}};
+    const std::string path = dir_.File("dropped.zrv");
+    const std::vector<uint8_t> bytes = f.Bytes();
+    sptest::WriteFileBytes(path, bytes);
+    holder_->SetActiveIndex(holder_->OpenFile(Q(path)));
+    TStreetStructure &street = holder_->ActiveStreet();
+    EXPECT_EQ(street.Lists(RoadWayTypeCode).Count(), 1);
+    EXPECT_EQ(street.Lists(ReshetTypeCode).Count(), 1);
+    EXPECT_EQ(street.Lists(RulerTypeCode).Count(), 1);
+    EXPECT_EQ(street.Lists(RazmerTypeCode).Count(), 0);
+    EXPECT_EQ(prompts_.Messages(),
+              QStringList({"Пропущено при чтении: Привязочные точки — 1; Решетка — 2; Размерная линия — 1. "
+                           "У этих объектов меньше вершин, чем нужно их типу, и при сохранении их не будет "
+                           "в файле."}));
+    EXPECT_TRUE(street.Modified());
+    // Closing asks before the loss is saved; No keeps the file as it was.
+    prompts_.Answer(TPromptAnswer::No);
+    EXPECT_TRUE(holder_->CloseStreet(0, false));
+    EXPECT_TRUE(prompts_.Done());
+    EXPECT_EQ(sptest::ReadFileBytes(path), bytes);
+    // A whole street opens without a word and unchanged.
+    const std::string whole = File("whole.zrv");
+    holder_->SetActiveIndex(holder_->OpenFile(Q(whole)));
+    EXPECT_FALSE(holder_->ActiveStreet().Modified());
+    EXPECT_EQ(prompts_.Messages().size(), 1);
 }
 
 TEST_F(StreetsHolder, AnItemStillBeingDigitisedStaysOutOfTheFile) {
