@@ -58,6 +58,9 @@ void BM_PrintFile(benchmark::State &state) {
 void BM_Image(benchmark::State &state) {
     TScene &s = Scene();
     QImage image(s.Sheet->PrintWidthPx(), s.Sheet->PrintHeightPx(), QImage::Format_RGB888);
+    // The page is the caller's and comes cleared, as a printer's does: its 190 MB are not first touched
+    // inside the first render (that alone is seconds where the system backs fresh memory slowly).
+    image.fill(Qt::white);
     for (auto _ : state) {
         QPainter painter(&image);
         s.Sheet->RenderToDC(painter, image.rect(), true);

@@ -26,22 +26,13 @@ void SetGrey(uint8_t *p, uint8_t v) {
     p[0] = p[1] = p[2] = v;
 }
 
-// One step of the thin-line pass: pixel a and the pixel b after it.
-void SharpenPair(uint8_t *a, uint8_t *b) {
-    if (Brightness(a) < 50 && Brightness(b) > 300) {
-        SetGrey(a, 0);
-        SetGrey(b, 255);
-    }
-    if (Brightness(a) > 300 && Brightness(b) < 50) {
-        SetGrey(b, 0);
-        SetGrey(a, 255);
-    }
-}
-
-// The thin-line pass over n pixels lying `step` bytes apart; pixel 0 is never looked at.
-void SharpenLine(uint8_t *first, int64_t step, int64_t n) {
-    for (int64_t i = 1; i + 1 < n; ++i)
-        SharpenPair(first + i * step, first + (i + 1) * step);
+// Whether any of the 24 bytes (8 pixels) is below 50: a pixel darker than 50 has all its bytes below it.
+bool AnyByteBelow50(const uint8_t *p) {
+    constexpr uint64_t Ones = 0x0101010101010101u, High = 0x8080808080808080u;
+    uint64_t w[3];
+    std::memcpy(w, p, sizeof w);
+    const auto below = [](uint64_t x) { return (x - 50 * Ones) & ~x & High; };
+    return (below(w[0]) | below(w[1]) | below(w[2])) != 0;
 }
 
 void AppendInt32(std::vector<uint8_t> &out, int32_t v) {
@@ -124,20 +115,48 @@ uint8_t *DibPixelAddress(uint8_t *bits, const BITMAPINFOHEADER &header, int x, i
     return bits + DibPixelOffset(header, x, y);
 }
 
+// The pass looks at pairs of neighbours, along every row and then along every column, never at the first
+// pixel of a row or column: in a pair of a pixel darker than 50 and one brighter than 300 the dark one
+// becomes black and the bright one white. That moves no pixel from dark, bright or neither to another, so
+// which pairs it changes depends only on what the pixels were before it, and the order in which it meets
+// them does not matter. Every pair it changes holds a dark pixel, and a printed tile holds few: they are
+// found a block of 8 pixels at a time, and each one's pairs with its four neighbours are looked at.
 void SharpenThinLines(const BITMAPINFOHEADER &header, uint8_t *bits) {
     if (header.biBitCount != 24 || bits == nullptr)
         return;
     const int64_t width = header.biWidth, height = std::llabs(header.biHeight), row = RowSize(header);
     if (width <= 0)
         return;
-    for (int64_t y = 0; y < height; ++y)
-        SharpenLine(bits + y * row, 3, width);
-    // The column pass walks every column down at once, a row pair at a time: columns do not depend on
-    // each other, and a printed tile read column by column misses the cache at every pixel.
-    for (int64_t y = 1; y + 1 < height; ++y) {
-        uint8_t *a = bits + y * row, *b = a + row;
-        for (int64_t x = 0; x < width; ++x)
-            SharpenPair(a + 3 * x, b + 3 * x);
+    const auto pairUp = [](uint8_t *dark, uint8_t *other) {
+        if (Brightness(other) > 300) {
+            SetGrey(dark, 0);
+            SetGrey(other, 255);
+        }
+    };
+    // The dark pixel x of row y: the pairs (x - 1, x) and (x, x + 1) of its row, (y - 1, y) and (y, y + 1)
+    // of its column, where the pass looks at them.
+    const auto visit = [&](int64_t x, int64_t y) {
+        uint8_t *p = bits + y * row + 3 * x;
+        if (x >= 2)
+            pairUp(p, p - 3);
+        if (x >= 1 && x + 1 < width)
+            pairUp(p, p + 3);
+        if (y >= 2)
+            pairUp(p, p - row);
+        if (y >= 1 && y + 1 < height)
+            pairUp(p, p + row);
+    };
+    for (int64_t y = 0; y < height; ++y) {
+        const uint8_t *r = bits + y * row;
+        int64_t x = 0;
+        for (; x + 8 <= width; x += 8)
+            if (AnyByteBelow50(r + 3 * x))
+                for (int64_t k = x; k < x + 8; ++k)
+                    if (Brightness(r + 3 * k) < 50)
+                        visit(k, y);
+        for (; x < width; ++x)
+            if (Brightness(r + 3 * x) < 50)
+                visit(x, y);
     }
 }
 

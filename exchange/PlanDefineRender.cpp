@@ -33,6 +33,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/CanvasEmulator.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -49,6 +50,25 @@ constexpr int BlockUnit = 1024;
 
 int RoundUp(int v, int unit) {
     return (v + unit - 1) / unit * unit;
+}
+
+// The part of a 24-bit tile in 8-bit RGB, the format a painter copies onto an image of its own kind without
+// converting every pixel (a tile goes onto the page at 1:1, seventy times a sheet).
+QImage TileImage(const TBitmap &tile, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    if (image.isNull())
+        RaiseStreetError("TPlanDefineItem.RenderToDC", "cannot allocate a tile of " + std::to_string(width) +
+                                                           " x " + std::to_string(height) + " pixels");
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *from = tile.ScanLine(y); // B, G, R
+        uint8_t *to = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+    return image;
 }
 
 // Every polygon list of the street is rebuilt at the next drawing.
@@ -287,7 +307,8 @@ bool TPlanDefineItem::RenderToDC(QPainter &painter, const QRect &dest, bool with
         const double x0 = double(column) * DCTileSize, y0 = double(row) * DCTileSize;
         const int l = Round32(x0 * sx + left), t = Round32(y0 * sy + top);
         const int r = Round32((x0 + width) * sx + left), b = Round32((y0 + height) * sy + top);
-        canvas.CopyRect(QRect(l, t, r - l, b - t), tile.ToQImage(), QRect(0, 0, width, height));
+        canvas.CopyRect(QRect(l, t, r - l, b - t), TileImage(tile, width, height),
+                        QRect(0, 0, width, height));
     };
     RunTiles(what, renderer, DCTileSize, withFrame, 1.5, 0, sink);
     return !stopped;

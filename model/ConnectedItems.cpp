@@ -358,7 +358,9 @@ void TConnectedItems::LoadFromStream(TStream &stream) {
     if (Fixed_ && Count() < n)
         stream.Fail(what, "Fixed, but Size>Capacity (" + std::to_string(n) + " references for " +
                               std::to_string(Count()) + " slots)");
-    std::vector<TConnectedRef> refs(static_cast<std::size_t>(n));
+    // Read whole before the container changes, through one buffer for the hundreds of thousands a street has.
+    thread_local std::vector<TConnectedRef> refs;
+    refs.resize(static_cast<std::size_t>(n));
     for (TConnectedRef &r : refs) {
         stream.ReadBuffer(r.Ident.data(), ItemIdentSize, what);
         r.Id = stream.ReadInt32(what);

@@ -890,7 +890,9 @@ void TPointList::LoadFromStream(TStream &stream) {
     }
     const int32_t n = stream.ReadInt32(what);
     stream.CheckCount(n, 4, what);
-    std::vector<int32_t> ids(static_cast<std::size_t>(n));
+    // A street reads hundreds of thousands of lists: their ids pass through one buffer, not one each.
+    thread_local std::vector<int32_t> ids;
+    ids.resize(static_cast<std::size_t>(n));
     stream.ReadBuffer(ids.data(), int64_t(n) * 4, what);
     // As InsertById at the end for each id, but the list and those sharing its vertices hear of it once,
     // not once a vertex: a street's lists are read a vertex at a time.
@@ -921,13 +923,17 @@ void TPointList::LoadFromStream(TStream &stream) {
     // A vertex within a millimetre of the one before it goes. Decided on the list as read, then removed in
     // one sweep: deleting one at a time would move the rest of the list for each, and a file of many close
     // vertices would take quadratic time to read.
+    std::size_t first = 1;
+    while (first < Refs_.size() &&
+           Dist3(Refs_[first - 1]->Position(), Refs_[first]->Position()) >= DuplicateDistance)
+        ++first;
+    if (first >= Refs_.size())
+        return;
     std::vector<bool> drop(Refs_.size(), false);
-    bool any = false;
-    for (std::size_t i = 1; i < Refs_.size(); ++i)
+    for (std::size_t i = first; i < Refs_.size(); ++i)
         if (Dist3(Refs_[i - 1]->Position(), Refs_[i]->Position()) < DuplicateDistance)
-            any = drop[i] = true;
-    if (any)
-        DeleteMarked(drop);
+            drop[i] = true;
+    DeleteMarked(drop);
 }
 
 void TPointList::DeleteMarked(const std::vector<bool> &drop) {

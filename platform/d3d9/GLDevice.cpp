@@ -405,11 +405,13 @@ uniform vec3 uAmbient;
 uniform bool uHasUV;
 out vec4 vColor;
 out vec2 vUV;
+out vec3 vQ;
 void main() {
     vec4 p = uWorldViewProj * vec4(aPos, 1.0);
     vec2 q = p.xy * uHalf + uOffset * p.w;
     if (p.w == 1.0)
         q = floor(q * 256.0 + 0.5) / 256.0;
+    vQ = vec3(q, p.w);
     p.xy = q * uToGL;
     p.z = 2.0 * p.z - p.w;
     gl_Position = p;
@@ -418,22 +420,81 @@ void main() {
 }
 )";
 
+// Textured triangles: the texture coordinates of a fragment are not interpolated in the window but
+// taken from the triangle's own map of the caller's pixels (q) to u and v, at the fragment's q. The GL
+// interpolates attributes from the window's origin, so the same triangle seen through two viewports at
+// different places (two tiles of one printed sheet) would sample its texture a rounding apart, and a
+// texel border falls now on one side, now on the other; the map and q are the same through both. Under a
+// projective transform (w not 1) the GL's perspective-correct interpolation stays.
+const char *const SheetUVGeometryShader = R"(#version 330 core
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+in vec4 vColor[];
+in vec2 vUV[];
+in vec3 vQ[];
+out vec4 gColor;
+out vec2 gUV;
+flat out vec4 gMap;    // du/dqx, du/dqy, dv/dqx, dv/dqy
+flat out vec4 gOrigin; // q, u and v of the first vertex
+flat out int gMapped;
+void main() {
+    vec2 e1 = vQ[1].xy - vQ[0].xy, e2 = vQ[2].xy - vQ[0].xy;
+    vec2 d1 = vUV[1] - vUV[0], d2 = vUV[2] - vUV[0];
+    float det = e1.x * e2.y - e1.y * e2.x;
+    bool mapped = vQ[0].z == 1.0 && vQ[1].z == 1.0 && vQ[2].z == 1.0 && det != 0.0;
+    vec4 m = vec4(0.0);
+    if (mapped)
+        m = vec4(d1.x * e2.y - d2.x * e1.y, d2.x * e1.x - d1.x * e2.x, d1.y * e2.y - d2.y * e1.y,
+                 d2.y * e1.x - d1.y * e2.x) / det;
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position;
+        gColor = vColor[i];
+        gUV = vUV[i];
+        gMap = m;
+        gOrigin = vec4(vQ[0].xy, vUV[0]);
+        gMapped = mapped ? 1 : 0;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
 // uColorOp 0: no texture, the stage passes the vertex colour. Otherwise Direct3D's operation codes.
-const char *const FragmentShader = R"(#version 330 core
+// Compiled twice: as it stands after the vertex shader, and with SHEET_UV after the geometry shader
+// above, where uCentre is the window position of q = 0.
+const char *const FragmentShader = R"(
+#ifdef SHEET_UV
+in vec4 gColor;
+in vec2 gUV;
+flat in vec4 gMap;
+flat in vec4 gOrigin;
+flat in int gMapped;
+uniform vec2 uCentre;
+vec4 Color() { return gColor; }
+vec2 UV() {
+    if (gMapped == 0)
+        return gUV;
+    vec2 d = gl_FragCoord.xy - uCentre - gOrigin.xy;
+    return gOrigin.zw + vec2(gMap.x * d.x + gMap.y * d.y, gMap.z * d.x + gMap.w * d.y);
+}
+#else
 in vec4 vColor;
 in vec2 vUV;
+vec4 Color() { return vColor; }
+vec2 UV() { return vUV; }
+#endif
 uniform sampler2D uTexture;
 uniform int uColorOp;
 uniform int uArg1;
 uniform int uArg2;
 out vec4 fragColor;
-vec3 Arg(int a, vec4 t) { return a == 2 ? t.rgb : vColor.rgb; }
+vec3 Arg(int a, vec4 t) { return a == 2 ? t.rgb : Color().rgb; }
 void main() {
     if (uColorOp == 0) {
-        fragColor = vColor;
+        fragColor = Color();
         return;
     }
-    vec4 t = texture(uTexture, vUV);
+    vec4 t = texture(uTexture, UV());
     vec3 a1 = Arg(uArg1, t);
     vec3 a2 = Arg(uArg2, t);
     vec3 c;
@@ -446,6 +507,13 @@ void main() {
     fragColor = vec4(clamp(c, 0.0, 1.0), t.a);
 }
 )";
+
+// A linked program of the shaders above and where its uniforms are (-1 for those it lacks).
+struct TProgram {
+    GLuint Name = 0;
+    GLint WorldViewProj = -1, Half = -1, Offset = -1, ToGL = -1, Ambient = -1, ColorOp = -1, Arg1 = -1,
+          Arg2 = -1, HasUV = -1, Centre = -1;
+};
 
 GLenum GLMode(D3DPRIMITIVETYPE type) {
     switch (type) {
@@ -550,7 +618,8 @@ public:
         try {
             TCurrentScope scope(*context_, "IDirect3DDevice9.Release");
             TGL &gl = context_->GL();
-            gl.glDeleteProgram(program_);
+            for (GLuint p : programs_)
+                gl.glDeleteProgram(p);
             gl.glDeleteVertexArrays(1, &vao_);
             for (TStreamBuffer &b : stream_) {
                 if (b.Fence)
@@ -577,6 +646,7 @@ public:
         // Whoever else draws with this context (the widget's own painting) may have changed its state.
         stateDirty_ = transformDirty_ = true;
         applied_ = {};
+        inUse_ = 0;
         EnterScene(call);
     }
 
@@ -628,6 +698,7 @@ public:
                    ((flags & D3DCLEAR_STENCIL) ? GL_STENCIL_BUFFER_BIT : 0));
         stateDirty_ = transformDirty_ = true;
         applied_ = {};
+        inUse_ = 0;
         CheckGLError(gl, call);
     }
 
@@ -827,6 +898,7 @@ private:
         TGL &gl = context_->GL();
         const std::size_t offset = Stream(gl, heldTriangles_.data(), vertices * heldStride_, call);
         SetAttributes(gl, offset, heldStride_, heldHasUV_);
+        UseProgramFor(gl, GL_TRIANGLES);
         gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices));
     }
 
@@ -843,6 +915,7 @@ private:
         const std::size_t bytes = static_cast<std::size_t>(n) * vertexStride;
         const std::size_t offset = Stream(gl, vertexData, bytes, call);
         SetAttributes(gl, offset, vertexStride);
+        UseProgramFor(gl, GLMode(type));
         gl.glDrawArrays(GLMode(type), 0, static_cast<GLsizei>(n));
         // A Direct3D line lights its last pixel too; GL leaves it out.
         if (type == D3DPT_LINESTRIP) {
@@ -932,9 +1005,13 @@ private:
         const float shift = 0.5f - PixelBias;
         const float halfX = v.Width / 2.0f, halfY = v.Height / 2.0f;
         const float offsetX = (v.Width % 2) / 2.0f + shift, offsetY = (v.Height % 2) / 2.0f - shift;
-        gl.glUniform2f(uHalf_, halfX, halfY);
-        gl.glUniform2f(uOffset_, offsetX, offsetY);
-        gl.glUniform1f(uToGL_, 2.0f / side);
+        ForEachProgram(gl, [&](const TProgram &p) {
+            gl.glUniform2f(p.Half, halfX, halfY);
+            gl.glUniform2f(p.Offset, offsetX, offsetY);
+            gl.glUniform1f(p.ToGL, 2.0f / side);
+            if (p.Centre >= 0)
+                gl.glUniform2f(p.Centre, float(cx), float(cy));
+        });
         const int left = std::max(v.X, 0), right = std::max(std::min(v.X + v.Width, s.width()), left);
         const int top = std::max(v.Y, 0), bottom = std::max(std::min(v.Y + v.Height, s.height()), top);
         gl.glEnable(GL_SCISSOR_TEST);
@@ -966,12 +1043,17 @@ private:
         transformDirty_ = true;
     }
 
-    void CreateObjects(const char *call) {
+    // A program of the vertex shader, the geometry shader when there is one and the fragment shader with
+    // the defines given.
+    TProgram MakeProgram(const char *call, const char *geometry, const char *defines) {
         TGL &gl = context_->GL();
-        program_ = gl.glCreateProgram();
-        const auto compile = [&](GLenum kind, const char *source) {
+        TProgram p;
+        p.Name = gl.glCreateProgram();
+        programs_.push_back(p.Name);
+        const auto compile = [&](GLenum kind, std::initializer_list<const char *> parts) {
             const GLuint s = gl.glCreateShader(kind);
-            gl.glShaderSource(s, 1, &source, nullptr);
+            const std::vector<const char *> sources(parts);
+            gl.glShaderSource(s, static_cast<GLsizei>(sources.size()), sources.data(), nullptr);
             gl.glCompileShader(s);
             GLint ok = 0;
             gl.glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -981,27 +1063,38 @@ private:
                 gl.glDeleteShader(s);
                 RaiseD3DError(call, D3DERR_NOTAVAILABLE, std::string("shader: ") + log);
             }
-            gl.glAttachShader(program_, s);
+            gl.glAttachShader(p.Name, s);
             gl.glDeleteShader(s);
         };
-        compile(GL_VERTEX_SHADER, VertexShader);
-        compile(GL_FRAGMENT_SHADER, FragmentShader);
-        gl.glLinkProgram(program_);
+        compile(GL_VERTEX_SHADER, {VertexShader});
+        if (geometry)
+            compile(GL_GEOMETRY_SHADER, {geometry});
+        compile(GL_FRAGMENT_SHADER, {"#version 330 core\n", defines, FragmentShader});
+        gl.glLinkProgram(p.Name);
         GLint linked = 0;
-        gl.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        gl.glGetProgramiv(p.Name, GL_LINK_STATUS, &linked);
         if (!linked)
             RaiseD3DError(call, D3DERR_NOTAVAILABLE, "the shader program does not link");
-        uWorldViewProj_ = gl.glGetUniformLocation(program_, "uWorldViewProj");
-        uHalf_ = gl.glGetUniformLocation(program_, "uHalf");
-        uOffset_ = gl.glGetUniformLocation(program_, "uOffset");
-        uToGL_ = gl.glGetUniformLocation(program_, "uToGL");
-        uAmbient_ = gl.glGetUniformLocation(program_, "uAmbient");
-        uColorOp_ = gl.glGetUniformLocation(program_, "uColorOp");
-        uArg1_ = gl.glGetUniformLocation(program_, "uArg1");
-        uArg2_ = gl.glGetUniformLocation(program_, "uArg2");
-        uHasUV_ = gl.glGetUniformLocation(program_, "uHasUV");
-        gl.glUseProgram(program_);
-        gl.glUniform1i(gl.glGetUniformLocation(program_, "uTexture"), 0);
+        p.WorldViewProj = gl.glGetUniformLocation(p.Name, "uWorldViewProj");
+        p.Half = gl.glGetUniformLocation(p.Name, "uHalf");
+        p.Offset = gl.glGetUniformLocation(p.Name, "uOffset");
+        p.ToGL = gl.glGetUniformLocation(p.Name, "uToGL");
+        p.Ambient = gl.glGetUniformLocation(p.Name, "uAmbient");
+        p.ColorOp = gl.glGetUniformLocation(p.Name, "uColorOp");
+        p.Arg1 = gl.glGetUniformLocation(p.Name, "uArg1");
+        p.Arg2 = gl.glGetUniformLocation(p.Name, "uArg2");
+        p.HasUV = gl.glGetUniformLocation(p.Name, "uHasUV");
+        p.Centre = gl.glGetUniformLocation(p.Name, "uCentre");
+        gl.glUseProgram(p.Name);
+        gl.glUniform1i(gl.glGetUniformLocation(p.Name, "uTexture"), 0);
+        return p;
+    }
+
+    void CreateObjects(const char *call) {
+        TGL &gl = context_->GL();
+        plain_ = MakeProgram(call, nullptr, "");
+        sheetUV_ = MakeProgram(call, SheetUVGeometryShader, "#define SHEET_UV 1\n");
+        inUse_ = 0;
 
         gl.glGenVertexArrays(1, &vao_);
         gl.glBindVertexArray(vao_);
@@ -1085,6 +1178,7 @@ private:
             DrawLinesAndEnds(gl, offset, stride, drawn, points);
         } else if (drawn > 0) {
             SetAttributes(gl, offset, stride);
+            UseProgramFor(gl, GL_TRIANGLES);
             gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(drawn));
         }
         return true;
@@ -1093,6 +1187,7 @@ private:
     // Draws what the filter wrote from offset on: line vertices, then the ends they light.
     void DrawLinesAndEnds(TGL &gl, std::size_t offset, UINT stride, std::size_t lineVertices,
                           std::size_t points) {
+        UseProgramFor(gl, GL_LINES);
         if (lineVertices > 0) {
             SetAttributes(gl, offset, stride);
             gl.glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lineVertices));
@@ -1153,14 +1248,34 @@ private:
         }
     }
 
+    void UseProgram(TGL &gl, GLuint name) {
+        if (name == inUse_)
+            return;
+        gl.glUseProgram(name);
+        inUse_ = name;
+    }
+    // Sets uniforms in each program (set(program) with the program current).
+    template <class Set> void ForEachProgram(TGL &gl, Set &&set) {
+        for (const TProgram *p : {&plain_, &sheetUV_}) {
+            UseProgram(gl, p->Name);
+            set(*p);
+        }
+    }
+    // Makes current the program for a draw of the mode under the state ApplyState gave the GL.
+    void UseProgramFor(TGL &gl, GLenum mode) {
+        const bool triangles = mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN;
+        UseProgram(gl, triangles && applied_.ColorOp != 0 && applied_.HasUV ? sheetUV_.Name : plain_.Name);
+    }
+
     void ApplyState() {
         TGL &gl = context_->GL();
         const TDeviceState &s = State();
         if (transformDirty_) {
-            gl.glUseProgram(program_);
             const D3DMATRIX m = Multiply(Multiply(s.World, s.View), s.Projection);
             // Row-vector memory read as GL's column-major is the transpose: uWorldViewProj * v = v x M.
-            gl.glUniformMatrix4fv(uWorldViewProj_, 1, GL_FALSE, &m.m[0][0]);
+            ForEachProgram(gl, [&](const TProgram &p) {
+                gl.glUniformMatrix4fv(p.WorldViewProj, 1, GL_FALSE, &m.m[0][0]);
+            });
             ApplyViewport(gl, m);
             transformDirty_ = false;
         }
@@ -1200,7 +1315,6 @@ private:
             const TApplied &was = applied_;
             const bool all = !was.Valid;
             if (all) {
-                gl.glUseProgram(program_);
                 gl.glBindVertexArray(vao_);
                 gl.glDisable(GL_CULL_FACE);
                 gl.glDisable(GL_DEPTH_TEST);
@@ -1213,9 +1327,10 @@ private:
                 gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             }
             if (all || a.Ambient != was.Ambient) {
-                gl.glUseProgram(program_);
-                gl.glUniform3f(uAmbient_, ((a.Ambient >> 16) & 255) / 255.0f,
-                               ((a.Ambient >> 8) & 255) / 255.0f, (a.Ambient & 255) / 255.0f);
+                ForEachProgram(gl, [&](const TProgram &p) {
+                    gl.glUniform3f(p.Ambient, ((a.Ambient >> 16) & 255) / 255.0f,
+                                   ((a.Ambient >> 8) & 255) / 255.0f, (a.Ambient & 255) / 255.0f);
+                });
             }
             if (all || a.Blend != was.Blend)
                 a.Blend ? gl.glEnable(GL_BLEND) : gl.glDisable(GL_BLEND);
@@ -1235,11 +1350,12 @@ private:
             }
             if (all || a.ColorOp != was.ColorOp || a.Arg1 != was.Arg1 || a.Arg2 != was.Arg2 ||
                 a.HasUV != was.HasUV) {
-                gl.glUseProgram(program_);
-                gl.glUniform1i(uColorOp_, a.ColorOp);
-                gl.glUniform1i(uArg1_, a.Arg1);
-                gl.glUniform1i(uArg2_, a.Arg2);
-                gl.glUniform1i(uHasUV_, a.HasUV);
+                ForEachProgram(gl, [&](const TProgram &p) {
+                    gl.glUniform1i(p.ColorOp, a.ColorOp);
+                    gl.glUniform1i(p.Arg1, a.Arg1);
+                    gl.glUniform1i(p.Arg2, a.Arg2);
+                    gl.glUniform1i(p.HasUV, a.HasUV);
+                });
             }
             if (all || a.MinFilter != was.MinFilter)
                 gl.glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, a.MinFilter);
@@ -1285,7 +1401,11 @@ private:
     bool hasStencil_ = false, hasDepth_ = false;
     bool drawnOutsidePaint_ = false;
     GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-    GLuint program_ = 0, vao_ = 0, sampler_ = 0;
+    // The shader programs: plain_ for every draw but textured triangles, which take sheetUV_.
+    TProgram plain_, sheetUV_;
+    std::vector<GLuint> programs_; // made so far, freed with the device
+    GLuint inUse_ = 0;             // the program last made current, 0 when unknown
+    GLuint vao_ = 0, sampler_ = 0;
     struct TStreamBuffer {
         GLuint Vbo = 0;
         std::size_t Size = 0;
@@ -1294,8 +1414,6 @@ private:
     };
     std::array<TStreamBuffer, 2> stream_;
     std::size_t streamIndex_ = 0;
-    GLint uWorldViewProj_ = -1, uHalf_ = -1, uOffset_ = -1, uToGL_ = -1, uAmbient_ = -1, uColorOp_ = -1,
-          uArg1_ = -1, uArg2_ = -1, uHasUV_ = -1;
     std::size_t streamOffset_ = 0;
     std::vector<uint32_t> readBuffer_;
     std::vector<TSmallPrimitiveFilter::TRun> keptRuns_; // runs of a draw left for the filter

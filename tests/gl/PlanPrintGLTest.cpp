@@ -108,11 +108,6 @@ class PlanPrintGL : public TWithClasses {
 protected:
     PlanPrintGL() {
         GenerateStreet(Street, {.Vertices = 300, .Seed = 3});
-        // Textured strips and manholes sample their pictures a little differently in every tile's projection;
-        // the tiles are compared pixel for pixel, so the street keeps to untextured items.
-        Street.Lists(RoadWallTypeCode).Clear();
-        Street.Lists(TramWayTypeCode).Clear();
-        Street.Lists(KolodTypeCode).Clear();
         Sheet = &AddSheet(Street, {-5.3f, -7.1f, 0}, 0.2);
         Sheet->Format.Scale = 0.005;
         Sheet->Format.SheetWidth = 140;
@@ -123,6 +118,9 @@ protected:
 };
 
 TEST_F(PlanPrintGL, SheetIsTheSameWhateverTheTileSize) {
+    // Textured strips and pictures among them: their texels are where the sheet puts them in every tile.
+    for (int code : {RoadWallTypeCode, TramWayTypeCode, LineRazmetTypeCode, KolodTypeCode})
+        EXPECT_GT(Street.Lists(code).Count(), 0) << "type " << code;
     const QImage direct = DirectRender(*Sheet, true);
     ASSERT_EQ(direct.size(), QSize(1299, 1063));
     // Something of the street and the frame is on it, and most of it is not paper.
