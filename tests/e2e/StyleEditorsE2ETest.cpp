@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -157,10 +158,15 @@ TEST_F(StyleEditorsE2E, LabelsStylesMarkingTableAndSummary) {
     prompts_.Align(2);
     module->AlignEditor->Click();
     EXPECT_EQ(label->Align(), 2);
-    const TXYZ tip = label->Points.GetPoint(1);
-    module->TextRot90->Click();
-    EXPECT_NE(label->Points.GetPoint(1).y, tip.y);
     ASSERT_TRUE(settle());
+    const TPicture unturned = Picture(form);
+    module->TextRot90->Click();
+    // A quarter turn about the foot: the direction point stands a metre above or below it.
+    const TXYZ tip = label->Points.GetPoint(1);
+    EXPECT_NEAR(tip.x, 110, 1e-3);
+    EXPECT_NEAR(std::abs(tip.y - 20), 1, 1e-3);
+    ASSERT_TRUE(settle());
+    EXPECT_GT(Differing(unturned, Picture(form)), 10) << "the glyphs turn with the label";
     module->TextLabelReport->Click();
     ASSERT_FALSE(TStreetTableForm::All().empty());
     TStreetTableForm *table = TStreetTableForm::All().back();
