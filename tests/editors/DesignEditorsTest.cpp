@@ -111,6 +111,8 @@ TEST_F(DesignEditors, BlockChooserAsksOnlyForSeveralBlocks) {
     TFloatingAction::UpdateAll();
     EXPECT_EQ(Blocks()->BlockNameInfo->GetInfo(), QStringLiteral("***"));
     street.ClearModified();
+    b1->Points.SetChanged(false);
+    b2->Points.SetChanged(false);
     prompts_.Select(2).Answer(TPromptAnswer::Yes);
     Blocks()->BlockName->Click();
     EXPECT_EQ(prompts_.LastSelectItems(),
@@ -120,7 +122,9 @@ TEST_F(DesignEditors, BlockChooserAsksOnlyForSeveralBlocks) {
     EXPECT_EQ(b1->BlockName(), Cp("Фонарь"));
     EXPECT_EQ(b2->BlockName(), Cp("Фонарь"));
     EXPECT_TRUE(street.Modified());
-    // A block and a core: the line holds for blocks only, and the chooser asks nothing for one block.
+    EXPECT_TRUE(b1->Points.Changed() && b2->Points.Changed()) << "both show their new picture";
+    // A block and a core: the line holds for blocks only, and the chooser asks nothing for one block; a
+    // core focused takes no block name at all.
     TKernItem *k = Core(1, 1);
     const std::string coreName = k->BlockName().ToUtf8();
     Select({b1, k});
@@ -128,6 +132,10 @@ TEST_F(DesignEditors, BlockChooserAsksOnlyForSeveralBlocks) {
     TDsnBlockEditorModule::ChooseBlock();
     EXPECT_EQ(b1->BlockName(), Cp("Скамья"));
     EXPECT_EQ(k->BlockName().ToUtf8(), coreName);
+    Select({k, b1});
+    TDsnBlockEditorModule::ChooseBlock();
+    EXPECT_EQ(k->BlockName().ToUtf8(), coreName);
+    EXPECT_EQ(b1->BlockName(), Cp("Скамья"));
     // Cancel changes nothing and asks nothing.
     Select({b1, b2});
     prompts_.Select(1, false);
@@ -179,11 +187,20 @@ TEST_F(DesignEditors, GuidePickKeepsTheOldGuideUntilItPicks) {
     EXPECT_EQ(b1->Axis(), line);
     EXPECT_EQ(b2->Axis(), line);
     EXPECT_TRUE(street.Modified());
+    EXPECT_EQ(mode, pick) << "the mode stays for the next pick";
     pick->MouseDown(RightPress(900, 900));
     EXPECT_EQ(b1->Axis(), nullptr) << "empty ground clears";
     pick->MouseDown(RightPress(50, 31));
     mode = nullptr;
     EXPECT_EQ(b2->Axis(), line) << "leaving the mode changes nothing";
+    // A guide the view hides is not picked.
+    TItemTypeSet shown = FullTypeSet();
+    shown.Exclude(DesignLineTypeCode);
+    TEditorHost h = EditorHost();
+    h.VisibleTypes = [shown] { return shown; };
+    SetEditorHost(h);
+    pick->MouseDown(RightPress(50, 31));
+    EXPECT_EQ(b2->Axis(), nullptr);
 }
 
 TEST_F(DesignEditors, CoreLinesEditTheOneCore) {

@@ -194,9 +194,11 @@ TEST_F(LineEditorsTest, ModulesLinesAndActionsPerSelection) {
     // One marking: the mirror flips back and forth.
     Select({mark1});
     TFloatingAction::UpdateAll();
+    mark1->Points.SetChanged(false);
     Live<TLineRazmetEditorModule>()->Mirror->Click();
     EXPECT_EQ(mark1->Mirror(), 1);
     EXPECT_TRUE(street.Modified());
+    EXPECT_TRUE(mark1->Points.Changed()) << "drawn again on its other side";
     Live<TLineRazmetEditorModule>()->Mirror->Click();
     EXPECT_EQ(mark1->Mirror(), 0);
 }
@@ -382,6 +384,15 @@ TEST_F(LineEditorsTest, WidthsThatAreNoWidthAreRefused) {
             EXPECT_EQ(curb1->Width(), TBortItem::DefaultWidth);
             EXPECT_EQ(tram1->RutWidth(), 0.0f);
         }
+    // 0 is a width (a tram way without its ruts drawn): taken without a word.
+    tram1->SetRutWidth(1.5f);
+    Select({tram1});
+    TScriptedPrompts script;
+    TUserPromptsGuard guard(script);
+    script.EnterText(QStringLiteral("0"));
+    Line("TramWidthAction")->DoClick();
+    EXPECT_TRUE(script.Messages().isEmpty());
+    EXPECT_EQ(tram1->RutWidth(), 0.0f);
 }
 
 TEST_F(LineEditorsTest, TheCodeChooserOffersTheRecordsInOrder) {

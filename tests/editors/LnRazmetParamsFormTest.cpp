@@ -1,11 +1,13 @@
 // The line-marking parameter dialog: add after a record and after the last, rename, delete, nothing
 // selected, a period that is no number, names already there, Cancel after the zebra option, the texture
-// preview (exact, another letter case, missing), templates (order kept, one without records refused).
+// preview (exact, another letter case, missing), templates (order kept, one without records refused); the
+// street's table and mark after the menu's dialog closes.
 #include "EditorsTestSupport.h"
 
 #include "editors/LnRazmetParamsForm.h"
 #include "engine/DataFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -13,8 +15,11 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -206,6 +211,51 @@ TEST_F(LnRazmetParams, TemplatesKeepTheOrderAndAnEmptyOneIsRefused) {
     form->OpenTemplate();
     EXPECT_EQ(Names(form->Params()), (QStringList{"1.1", "1.5", "1.6"})) << "the table stays";
     EXPECT_EQ(prompts_.Messages().size(), 1);
+}
+
+TEST_F(LnRazmetParams, TheMenuDialogWritesTheTableOnlyWhenOkChangedIt) {
+    const TLnParamArray start{Rec("1.1", 3), Rec("1.5", 12)};
+    const auto period = [](TLnRazmetParamsForm &f) {
+        f.Select(1);
+        Type(Child<QLineEdit>(f, "PeriodEdit"), QStringLiteral("6.5"));
+    };
+    const auto description = [](TLnRazmetParamsForm &f) {
+        f.Select(0);
+        Type(Child<QLineEdit>(f, "DescriptionEdit"), QStringLiteral("сплошная"));
+    };
+    const struct {
+        const char *Name;
+        std::function<void(TLnRazmetParamsForm &)> Edit;
+        bool Ok, Modified;
+        float Period;
+        const char *Description;
+    } cases[] = {
+        {"Ok without a change", nullptr, true, false, 12, ""},
+        {"Cancel after a period", period, false, false, 12, ""},
+        {"Ok after a period", period, true, true, 6.5f, ""},
+        {"Ok after a description", description, true, true, 12, "сплошная"},
+    };
+    for (const auto &c : cases) {
+        street.SetLnRazmetParams(start);
+        street.ClearModified();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TLnRazmetParamsForm *>(QApplication::activeModalWidget());
+            shown = dialog != nullptr;
+            if (!dialog)
+                return;
+            if (c.Edit)
+                c.Edit(*dialog);
+            dialog->done(c.Ok ? QDialog::Accepted : QDialog::Rejected);
+        });
+        EditLnRazmetParams(street, nullptr);
+        ASSERT_TRUE(shown) << c.Name;
+        EXPECT_EQ(street.Modified(), c.Modified) << c.Name;
+        const TLnParamArray now = street.GetLnRazmetParams();
+        ASSERT_EQ(Names(now), (QStringList{"1.1", "1.5"})) << c.Name;
+        EXPECT_EQ(now[1].Period, c.Period) << c.Name;
+        EXPECT_EQ(now[0].Description, Cp(c.Description)) << c.Name;
+    }
 }
 
 } // namespace

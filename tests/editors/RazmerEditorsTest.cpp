@@ -99,9 +99,11 @@ TEST_F(RazmerEditors, ContourPickKeepsTheOldLineUntilItPicks) {
     pick->MouseDown(Press(Qt::LeftButton, 50, 31));
     EXPECT_EQ(d->Contour(), other) << "the left button does not pick";
     street.ClearModified();
+    d->Points.SetChanged(false);
     pick->MouseDown(Press(Qt::RightButton, 50, 31));
     EXPECT_EQ(d->Contour(), line);
     EXPECT_TRUE(street.Modified());
+    EXPECT_TRUE(d->Points.Changed()) << "the dimension is drawn again against its new line";
     EXPECT_EQ(mode, pick) << "the mode stays";
     pick->MouseDown(Press(Qt::RightButton, 500, 900));
     EXPECT_EQ(d->Contour(), nullptr) << "empty ground clears";
@@ -163,19 +165,25 @@ TEST_F(RazmerEditors, RulerDistanceOkCancelAndRefusals) {
     TRulerItem *r = Ruler({{0, 0, 0}, {3, 4, 0}}, 1);
     Select({r});
     TFloatingAction::UpdateAll();
+    const QString refused = QStringLiteral("Недопустимое расстояние."),
+                  onTheFirst = QStringLiteral("Точка совпадает с первой: направление не задано."),
+                  notANumber = QStringLiteral("Неверный формат числа.");
     const struct {
         const char *Name;
         std::function<void()> Script;
         TXYZ Expected;
-        bool Message;
+        QString Message;
     } cases[] = {
-        {"Ok", [&] { prompts_.EnterText(QStringLiteral("10")); }, {6, 8, 0}, false},
-        {"Cancel", [&] { prompts_.CancelText(); }, {6, 8, 0}, false},
-        {"unchanged", [&] { prompts_.EnterText(QStringLiteral("10")); }, {6, 8, 0}, false},
-        {"negative", [&] { prompts_.EnterText(QStringLiteral("-2")); }, {6, 8, 0}, true},
-        {"no number", [&] { prompts_.EnterText(QStringLiteral("abc")); }, {6, 8, 0}, true},
-        {"zero", [&] { prompts_.EnterText(QStringLiteral("0")); }, {0, 0, 0}, false},
-        {"from a point on the first", [&] { prompts_.EnterText(QStringLiteral("5")); }, {0, 0, 0}, true},
+        {"Ok", [&] { prompts_.EnterText(QStringLiteral("10")); }, {6, 8, 0}, {}},
+        {"Cancel", [&] { prompts_.CancelText(); }, {6, 8, 0}, {}},
+        {"unchanged", [&] { prompts_.EnterText(QStringLiteral("10")); }, {6, 8, 0}, {}},
+        {"negative", [&] { prompts_.EnterText(QStringLiteral("-2")); }, {6, 8, 0}, refused},
+        {"no number", [&] { prompts_.EnterText(QStringLiteral("abc")); }, {6, 8, 0}, notANumber},
+        {"zero", [&] { prompts_.EnterText(QStringLiteral("0")); }, {0, 0, 0}, {}},
+        {"from a point on the first",
+         [&] { prompts_.EnterText(QStringLiteral("5")); },
+         {0, 0, 0},
+         onTheFirst},
     };
     for (const auto &c : cases) {
         const qsizetype messages = prompts_.Messages().size();
@@ -183,10 +191,22 @@ TEST_F(RazmerEditors, RulerDistanceOkCancelAndRefusals) {
         Rulers()->RulerEdgeLen->Click();
         EXPECT_TRUE(Near(r->Points.GetPoint(1), c.Expected)) << c.Name;
         EXPECT_TRUE(std::isfinite(r->Points.GetPoint(1).x)) << c.Name;
-        EXPECT_EQ(prompts_.Messages().size() > messages, c.Message) << c.Name;
+        ASSERT_EQ(prompts_.Messages().size() > messages, !c.Message.isEmpty()) << c.Name;
+        if (!c.Message.isEmpty()) {
+            EXPECT_TRUE(prompts_.Messages().back().contains(c.Message))
+                << c.Name << ": " << prompts_.Messages().back().toStdString();
+        }
         EXPECT_TRUE(prompts_.Done()) << c.Name;
     }
     EXPECT_TRUE(prompts_.Log().contains(QStringLiteral("edit: Расстояние = 5")));
+    // The distance is taken in space: a point 2, 3 and 6 m off the first lies 7 m from it.
+    TRulerItem *raised = Ruler({{1, 1, 1}, {3, 4, 7}}, 1);
+    Select({raised});
+    TFloatingAction::UpdateAll();
+    prompts_.EnterText(QStringLiteral("14"));
+    Rulers()->RulerEdgeLen->Click();
+    EXPECT_TRUE(prompts_.Log().contains(QStringLiteral("edit: Расстояние = 7")));
+    EXPECT_TRUE(Near(raised->Points.GetPoint(1), {5, 7, 13}));
 }
 
 TEST_F(RazmerEditors, RulerSquareToTheNearestSegment) {
@@ -235,10 +255,28 @@ TEST_F(RazmerEditors, RulerSquareToTheNearestSegment) {
     Rulers()->RulerOrto->Click();
     mode->MouseDown(Press(Qt::RightButton, 79, 31));
     EXPECT_EQ(r->Points.CurrentIndex, 2);
+    // Releasing the right button moves nothing; a drag with the left one squares the ruler as it goes.
+    const TXYZArray picked = r->Points.GetPoints();
+    mode->MouseUp(Press(Qt::RightButton, 50, 120));
+    EXPECT_EQ(r->Points.GetPoints(), picked);
+    TMouseEventArgs drag = Press(Qt::NoButton, 50, 120);
+    drag.Buttons = Qt::LeftButton;
+    mode->MouseMove(drag);
+    EXPECT_TRUE(vertical(*r)) << "square to the first segment while the button is held";
     // Two items but the second has control points: not enabled.
     Select({r, Ruler({{0, 0, 0}, {1, 1, 0}}, 0)});
     TFloatingAction::UpdateAll();
     EXPECT_FALSE(Rulers()->RulerOrto->Enabled());
+    // The selection leaving the rulers while the mode is on: the mode goes with its module, so no click
+    // reaches a mode that is gone.
+    Select({r, curb});
+    TFloatingAction::UpdateAll();
+    Rulers()->RulerOrto->Click();
+    ASSERT_EQ(mode, Rulers()->RulerOrtoMode);
+    Select({curb});
+    shelltest::RunDeferredDeletes();
+    ASSERT_EQ(Rulers(), nullptr);
+    EXPECT_EQ(mode, nullptr);
 }
 
 TEST_F(RazmerEditors, RulerColourIsOpaque) {
@@ -248,9 +286,11 @@ TEST_F(RazmerEditors, RulerColourIsOpaque) {
     prompts_.Colour(QColor(10, 20, 30));
     Rulers()->RulerColor->Click();
     EXPECT_EQ(r->Color(), MakeD3DColor(10, 20, 30, 255));
+    street.ClearModified();
     prompts_.CancelColour();
     Rulers()->RulerColor->Click();
     EXPECT_EQ(r->Color(), MakeD3DColor(10, 20, 30, 255));
+    EXPECT_FALSE(street.Modified()) << "Cancel marks nothing";
 }
 
 } // namespace
