@@ -313,6 +313,7 @@ TEST_F(ContourCoordsPanel, NothingToMeasureWithoutSelectionOrAxis) {
         EXPECT_EQ(Act("RefSelect")->isEnabled(), c.hasAxis);
         EXPECT_EQ(panel->AxisStartInfo->IsValid(), arrange);
         EXPECT_FALSE(Button("GridSB")->isEnabled());
+        EXPECT_FALSE(Act("DefineGrid")->isEnabled());
         // The value boxes do not open when there is nothing to show or move.
         if (!c.measures)
             panel->EditX();
@@ -429,6 +430,18 @@ TEST_F(ContourCoordsPanel, KeysWorkOnlyWhileThePanelShows) {
     EXPECT_TRUE(prompts_.Done());
 }
 
+// The panel draws, follows updates and takes keys through the view's listener lists, and leaves nothing
+// behind in them when it goes.
+TEST_F(ContourCoordsPanel, ListenersComeAndGoWithThePanel) {
+    EXPECT_EQ(draws.Count(), 1);
+    EXPECT_EQ(updates.Count(), 1);
+    EXPECT_EQ(keys.Count(), 1);
+    panel.reset();
+    EXPECT_EQ(draws.Count(), 0);
+    EXPECT_EQ(updates.Count(), 0);
+    EXPECT_EQ(keys.Count(), 0);
+}
+
 // The first and last station of the selection, kept until the selection, the axis or a vertex changes.
 TEST_F(ContourCoordsPanel, InfoLinesFollowSelectionAxisAndGeometry) {
     Axis({V(0, 0), V(100, 0)});
@@ -451,6 +464,17 @@ TEST_F(ContourCoordsPanel, InfoLinesFollowSelectionAxisAndGeometry) {
     Axis({V(100, 0), V(0, 0)});
     EXPECT_EQ(panel->AxisStartInfo->GetInfo(), QStringLiteral("60.00"));
     EXPECT_EQ(panel->AxisFinInfo->GetInfo(), QStringLiteral("107.50"));
+    // One vertex, as of a well: its station is the first and the last.
+    TAbstractItem *well = MakeItem(street, KolodTypeCode, {V(25, 3)});
+    Select({well}, 0);
+    ASSERT_TRUE(panel->AxisStartInfo->IsValid());
+    EXPECT_EQ(panel->AxisStartInfo->GetInfo(), QStringLiteral("75.00"));
+    EXPECT_EQ(panel->AxisFinInfo->GetInfo(), QStringLiteral("75.00"));
+    // Nothing to locate gives no range, not a range of zeros.
+    float first = 1, last = 2;
+    EXPECT_FALSE(AxisStationRange({}, street.GetContour(), first, last));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 2);
     // Hidden, the lines are not shown.
     panel->ShowPanel(false);
     EXPECT_FALSE(panel->AxisStartInfo->IsValid());

@@ -60,6 +60,11 @@ TEST(StreetTransform, TheWorkedCase) {
     EXPECT_FALSE(TwoPointSimilarity(V(3, 4), V(3.0009f, 4), V(0, 0), V(1, 1)).has_value());
     EXPECT_TRUE(TwoPointSimilarity(V(3, 4), V(3.0011f, 4), V(0, 0), V(1, 1)).has_value());
     EXPECT_FALSE(TwoPointSimilarity(V(3, 4), V(3, 4), V(0, 0), V(1, 1)).has_value());
+    // Nor does a target beyond every number, whichever coefficient it spoils.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(TwoPointSimilarity(V(0, 0), V(10, 0), V(nan, 0), V(1, 1)).has_value());
+    EXPECT_FALSE(TwoPointSimilarity(V(0, 0), V(10, 0), V(inf, 0), V(1, 1)).has_value());
+    EXPECT_FALSE(TwoPointSimilarity(V(0, 0), V(10, 0), V(0, 0), V(1, -inf)).has_value());
 }
 
 // Random references and targets: each vertex where z = (T2 - T1) / (R2 - R1) puts it in long double complex
