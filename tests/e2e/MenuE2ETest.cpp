@@ -1,8 +1,10 @@
 // The main menu of the real window: the bar against its table, every enabled entry triggered once, then the
 // option windows, the translation tool and the utilities as a user drives them.
 #include "e2e/E2ESupport.h"
+#include "objects/DesignLine.h"
 #include "shell/GroupsEditorForm.h"
 #include "shell/InfoActionStateForm.h"
+#include "shell/InfoStringActions.h"
 #include "shell/InterfaceTexts.h"
 #include "shell/MainMenu.h"
 #include "shell/MiscDrawOptionsForm.h"
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -222,6 +225,40 @@ TEST_F(MenuE2E, OptionsTranslationAndUtilitiesAsAUserDrivesThem) {
     }
     EXPECT_EQ(form.Holder().AutoSaveTimer.interval(), 300000);
 
+    // "Строка состояния": "Тип" of "Выборка" unticked; the line leaves the info panel, and the choice is
+    // kept.
+    street.Selection().AddItem(street.Lists(RoadWayTypeCode).Items(0));
+    form.RefreshAll();
+    ASSERT_TRUE(WaitUntil([&] { return !InfoValue(form, QStringLiteral("Тип")).isEmpty(); }));
+    {
+        TModalHelper helper([&](QWidget *w) {
+            auto *lines = qobject_cast<TInfoActionStateForm *>(w);
+            ASSERT_NE(lines, nullptr);
+            const QList<QListWidgetItem *> category =
+                lines->CategoryList().findItems(QStringLiteral("Выборка"), Qt::MatchExactly);
+            ASSERT_EQ(category.size(), 1);
+            lines->CategoryList().setCurrentItem(category[0]);
+            const QList<QListWidgetItem *> type =
+                lines->CheckListBox().findItems(QStringLiteral("Тип"), Qt::MatchExactly);
+            ASSERT_EQ(type.size(), 1);
+            ASSERT_EQ(type[0]->checkState(), Qt::Checked);
+            type[0]->setCheckState(Qt::Unchecked);
+            lines->grab().save(BuildFile("e2e-menu-info-lines.png"));
+            lines->close();
+        });
+        Entry(form, "InfoStateMI")->trigger();
+        EXPECT_EQ(helper.Seen.value(0), "TInfoActionStateForm");
+    }
+    form.RefreshAll();
+    EXPECT_TRUE(WaitUntil([&] { return InfoCell(form, QStringLiteral("Тип")) == nullptr; }));
+    EXPECT_FALSE(InfoValue(form, QStringLiteral("Выбрано объектов")).isEmpty()) << "the other lines stay";
+    const TInfoStringAction *typeLine =
+        TInfoStringAction::Find(QStringLiteral("Выборка"), QStringLiteral("Тип"));
+    ASSERT_NE(typeLine, nullptr);
+    EXPECT_FALSE(typeLine->GetShown());
+    street.Selection().Clear();
+    form.RefreshAll();
+
     // "Перевод на ходу": "Файл" → "File", Apply; opened again, the translation shows.
     auto fileRow = [](TTranslateForm &tool) {
         for (int r = 0; r < tool.Grid().rowCount(); ++r)
@@ -280,6 +317,84 @@ TEST_F(MenuE2E, OptionsTranslationAndUtilitiesAsAUserDrivesThem) {
     // "Технические" → "FPS".
     Entry(form, "TestFPSMI")->trigger();
     EXPECT_TRUE(prompts_.Messages().back().startsWith(" FPS ")) << prompts_.Messages().back().toStdString();
+    EXPECT_TRUE(prompts_.Done()) << prompts_.Unexpected().join("; ").toStdString();
+}
+
+// Three streets open, the first current: "Создать карту" asks once; No changes nothing; Yes leaves the first
+// in one tab with every item of the others, their groups with their ticks and the library style one of
+// them draws with.
+TEST_F(MenuE2E, OneMapOfThreeStreetsCarriesItemsGroupsAndStyles) {
+    const std::string second = dir_.File("Second.zrv"), third = dir_.File("Third.zrv");
+    auto groups = [](TStreetStructure &s, const char *line) {
+        TNameValueList list;
+        list.Add(Cp(line));
+        s.SetGroupNames(list);
+    };
+    {
+        TStreetStructure s;
+        TDsnLineDef *band = s.LineDefs().Add();
+        band->Name = Cp("полоса");
+        band->Width = 1;
+        auto *line =
+            dynamic_cast<TDesignLineItem *>(MakeItem(s, DesignLineTypeCode, {{100, 80, 0}, {160, 80, 0}}));
+        ASSERT_NE(line, nullptr);
+        line->SetExtDef(Cp("полоса"));
+        line->SetGroupName(Cp("Деревья"));
+        groups(s, "Деревья=OFF");
+        s.SaveToFile(second);
+    }
+    {
+        TStreetStructure s;
+        MakeItem(s, BortTypeCode, {{100, 20, 0}, {160, 20, 0}})->SetGroupName(Cp("Газоны"));
+        groups(s, "Газоны=ON");
+        s.SaveToFile(third);
+    }
+    TStartUp startUp;
+    TMainForm &form = startUp.MainForm();
+    ASSERT_TRUE(OpenStreetInWindow(startUp, street_));
+    startUp.ProcessCommandLine({QString::fromStdString(second), QString::fromStdString(third)});
+    TStreetsHolderModule &holder = form.Holder();
+    ASSERT_EQ(holder.Count(), 3);
+    auto *tabs = form.findChild<QTabBar *>(QStringLiteral("StreetsTab"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(0);
+    ASSERT_EQ(holder.ActiveIndex(), 0);
+    TStreetStructure &first = form.CurrentStreet();
+    const std::vector<uint8_t> before = SaveBytes(first);
+    const bool modified = first.Modified();
+
+    prompts_.Answer(TPromptAnswer::No);
+    Entry(form, "CreateMapMI")->trigger();
+    EXPECT_EQ(holder.Count(), 3);
+    EXPECT_EQ(tabs->count(), 3);
+    EXPECT_EQ(SaveBytes(first), before);
+    EXPECT_EQ(first.Modified(), modified);
+
+    prompts_.Answer(TPromptAnswer::Yes);
+    Entry(form, "CreateMapMI")->trigger();
+    EXPECT_EQ(prompts_.Log().filter(QStringLiteral("ask: ")),
+              QStringList(2, QStringLiteral(
+                                 "ask: Объединить все открытые улицы в текущую? Остальные будут закрыты.")));
+    ASSERT_EQ(holder.Count(), 1);
+    EXPECT_EQ(tabs->count(), 1);
+    ASSERT_EQ(&form.CurrentStreet(), &first);
+    EXPECT_TRUE(first.Modified());
+    EXPECT_EQ(first.Lists(RoadWayTypeCode).Count(), 1);
+    EXPECT_EQ(first.Lists(BortTypeCode).Count(), 3);
+    ASSERT_EQ(first.Lists(DesignLineTypeCode).Count(), 1);
+    EXPECT_NE(first.GetMainAxis(), nullptr) << "the current street keeps its main axis";
+    EXPECT_EQ(first.GroupNames().Values(Cp("Деревья")), Cp("OFF"));
+    EXPECT_EQ(first.GroupNames().Values(Cp("Газоны")), Cp("ON"));
+    auto *line = dynamic_cast<TDesignLineItem *>(first.Lists(DesignLineTypeCode).Items(0));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->FindLineDef(), nullptr) << "the style came along";
+    EXPECT_FLOAT_EQ(line->FindLineDef()->Width, 1);
+    EXPECT_FALSE(line->Active) << "its group is off";
+    ASSERT_TRUE(WaitUntil([&] { return !form.NeedRedraw(); }));
+    form.grab().save(BuildFile("e2e-menu-one-map.png"));
+    // The map saves and reads back the same.
+    const std::vector<uint8_t> merged = SaveBytes(first);
+    EXPECT_EQ(SaveBytes(*sptest::LoadBytes(merged)), merged);
     EXPECT_TRUE(prompts_.Done()) << prompts_.Unexpected().join("; ").toStdString();
 }
 

@@ -240,6 +240,63 @@ TEST_F(OptionForms, DrawingOptionsCancelPutsEveryOptionBackWithTheModifiedFlag) 
     EXPECT_TRUE(prompts_.Done());
 }
 
+// Every drawing option set through the window and kept with Ok is what a save stores: the street reads back
+// byte for byte, and the window opened on the street read back shows each choice as it was made.
+TEST_F(OptionForms, DrawingOptionsSetInTheWindowSurviveASaveAndAReading) {
+    street.ClearModified();
+    auto set = [&](TMiscDrawOptionsForm &form) {
+        W<QRadioButton>(form, "UpdateAllEdgesRB")->click();
+        W<QRadioButton>(form, "RWWhiteRB")->click();
+        W<QRadioButton>(form, "StopsYellowSolidRB")->click();
+        W<QCheckBox>(form, "KmSignScaledCB")->click();
+        W<QLineEdit>(form, "ZnakScaleEdit")->setText(QStringLiteral("135"));
+        W<QLineEdit>(form, "RazmerScaleEdit")->setText(QStringLiteral("75"));
+        W<QLineEdit>(form, "RazmerRoundEdit")->setText(QStringLiteral("0.25"));
+        prompts_.Colour(QColor(0xA0, 0x10, 0x0C));
+        form.ChooseRazmerColor();
+        form.ClickOk();
+    };
+    auto shown = [&](const TMiscDrawOptionsForm &form) {
+        QStringList checked;
+        for (const char *name : {"UpdateDiffTagEdgesRB", "UpdateAllEdgesRB", "NoUpdateDiffTagEdgesRB",
+                                 "RWWhiteRB", "RWGrayRB", "StopsYellowSolidRB", "StopsRedLinesRB"})
+            if (W<QRadioButton>(form, name)->isChecked())
+                checked += QString::fromLatin1(name);
+        return checked.join(' ') + " | " + W<QLineEdit>(form, "ZnakScaleEdit")->text() + " " +
+               (W<QCheckBox>(form, "KmSignScaledCB")->isChecked() ? "km" : "-") + " " +
+               W<QLineEdit>(form, "RazmerScaleEdit")->text() + " " +
+               W<QLineEdit>(form, "RazmerRoundEdit")->text() + " " + form.ShapeColor().name();
+    };
+    const QString expected = "UpdateAllEdgesRB RWWhiteRB StopsYellowSolidRB | 135 km 75 0.25 #a0100c";
+    {
+        TMiscDrawOptionsForm form(street);
+        form.Refresh = [] {};
+        set(form);
+        EXPECT_EQ(form.result(), 1);
+    }
+    EXPECT_TRUE(street.Modified());
+    EXPECT_FLOAT_EQ(street.GetZnakScale(), 1.35f);
+    EXPECT_FLOAT_EQ(street.GetRazmerScale(), 0.75f);
+    EXPECT_DOUBLE_EQ(street.GetRazmerRound(), 0.25);
+    EXPECT_EQ(static_cast<uint32_t>(street.GetRazmerColor()), 0xFFA0100Cu);
+
+    const std::vector<uint8_t> bytes = sptest::SaveBytes(street);
+    std::unique_ptr<TStreetStructure> read = sptest::LoadBytes(bytes);
+    EXPECT_EQ(sptest::SaveBytes(*read), bytes);
+    EXPECT_EQ(read->DrawOpts().Text(), street.DrawOpts().Text());
+    EXPECT_FLOAT_EQ(read->GetZnakScale(), 1.35f);
+    EXPECT_FLOAT_EQ(read->GetRazmerScale(), 0.75f);
+    EXPECT_DOUBLE_EQ(read->GetRazmerRound(), 0.25);
+    EXPECT_EQ(read->GetRazmerColor(), street.GetRazmerColor());
+    TMiscDrawOptionsForm again(*read);
+    again.Refresh = [] {};
+    EXPECT_EQ(shown(again), expected);
+    // Opened and closed with Ok untouched, the read street still saves the same bytes.
+    again.ClickOk();
+    EXPECT_EQ(sptest::SaveBytes(*read), bytes);
+    EXPECT_TRUE(prompts_.Done());
+}
+
 TEST_F(OptionForms, ColourDialogCancelledChangesNothing) {
     street.SetRazmerColor(static_cast<int32_t>(0xFF00FF00u));
     street.ClearModified();
