@@ -14,6 +14,7 @@
 #include "shell/AlignEditorForm.h"
 #include "shell/CheckListForm.h"
 #include "shell/ContourCoordsForm.h"
+#include "shell/DirectoryForm.h"
 #include "shell/EMFGridForm.h"
 #include "shell/FloatSpinForm.h"
 #include "shell/GroupsEditorForm.h"
@@ -53,6 +54,7 @@ const struct {
     {"TMiscDrawOptionsForm",
      []() -> QWidget * { return new TMiscDrawOptionsForm(MainForm()->CurrentStreet()); }},
     {"TMiscOptionsForm", Plain<TMiscOptionsForm>},
+    {"TDirectoryForm", Plain<TDirectoryForm>},
     {"TTranslateForm", Plain<TTranslateForm>},
     {"TCheckListForm", []() -> QWidget * { return new TCheckListForm({}, {}, {}, {}); }},
     {"TValueEditorForm", []() -> QWidget * { return new TValueEditorForm({}, {}, {}); }},

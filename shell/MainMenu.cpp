@@ -193,7 +193,8 @@ const TMainMenuRow Rows[] = {
     {"LabMI", "Лаборатория", "MainMenu", K::Menu, nullptr},
 
     {"OptionsMI", "Настройки", "MainMenu", K::Menu, nullptr},
-    {"DirMI", "Каталоги", "OptionsMI", K::Entry, nullptr},
+    {"DirMI", "Каталоги", "OptionsMI", K::Entry,
+     [](TMainForm &) { UserPrompts().EditDirectories(Cp1251String()); }},
     {"InfoStateMI", "Строка состояния", "OptionsMI", K::Entry, ShowModalThenRefresh<TInfoActionStateForm>},
     {"MiscOptionsMI", "Разное", "OptionsMI", K::Entry, ShowModalThenRefresh<TMiscOptionsForm>},
     {"TranslationMI", "Перевод на ходу", "OptionsMI", K::Entry,

@@ -249,7 +249,8 @@ bool TQtUserPrompts::CheckItems(const QString &caption, const QString &text, con
 
 bool TQtUserPrompts::EditDirectories(const Cp1251String &name) {
     TDirectoryForm form(QApplication::activeWindow());
-    form.SelectName(name);
+    if (!name.Empty())
+        form.SelectName(name);
     return form.exec() == QDialog::Accepted;
 }
 

@@ -285,7 +285,8 @@ bool TScriptedPrompts::EditDirectories(const Cp1251String &name) {
     if (!a)
         return false;
     TDirectoryForm form;
-    form.SelectName(name);
+    if (!name.Empty())
+        form.SelectName(name);
     if (!a->Text.isEmpty())
         form.TakeFolder(a->Text);
     return a->Ok;

@@ -81,8 +81,8 @@ public:
     // per entry), out: the ticks at Ok. True on Ok.
     virtual bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                             QList<bool> &checked) = 0;
-    // The named-directories dialog opened on the name; true when it closed with Ok. A folder chosen in it is
-    // stored at once, Ok or not. The base answers Cancel.
+    // The named-directories dialog opened on the name (an empty name: none chosen, as from the menu); true
+    // when it closed with Ok. A folder chosen in it is stored at once, Ok or not. The base answers Cancel.
     virtual bool EditDirectories(const Cp1251String &name);
     // The nine-position alignment chooser (TAlignEditorForm): alignment in: the position pressed at start,
     // out: the one pressed at the end (also after Cancel). True on Ok. The base answers Cancel.

@@ -225,6 +225,11 @@ TEST_F(MenuE2E, OptionsTranslationAndUtilitiesAsAUserDrivesThem) {
     }
     EXPECT_EQ(form.Holder().AutoSaveTimer.interval(), 300000);
 
+    // "Настройки" → "Каталоги": the dialog opens with no name chosen; Cancel.
+    prompts_.Directories(QString(), false);
+    Entry(form, "DirMI")->trigger();
+    EXPECT_EQ(prompts_.Log().filter(QStringLiteral("directories")), QStringList({"directories: "}));
+
     // "Строка состояния": "Тип" of "Выборка" unticked; the line leaves the info panel, and the choice is
     // kept.
     street.Selection().AddItem(street.Lists(RoadWayTypeCode).Items(0));
