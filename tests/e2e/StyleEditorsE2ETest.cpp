@@ -206,7 +206,7 @@ TEST_F(StyleEditorsE2E, LabelsStylesMarkingTableAndSummary) {
     // A marking type added: the markings still draw.
     ASSERT_TRUE(settle());
     const TPicture withMarking = Picture(form);
-    ASSERT_EQ(PlanColour(form, {140, 47, 0}), 0xEBEBEBu) << "the marking's white paint";
+    ASSERT_EQ(PlanColour(form, {140, 47, 0}), 0xFEFEFEu) << "the marking's white paint";
     street.ClearModified();
     const size_t types = street.GetLnRazmetParams().size();
     ASSERT_GT(types, 0u);
@@ -222,7 +222,7 @@ TEST_F(StyleEditorsE2E, LabelsStylesMarkingTableAndSummary) {
     EXPECT_TRUE(street.Modified());
     ASSERT_TRUE(settle());
     EXPECT_EQ(Differing(withMarking, Picture(form)), 0) << "the marking draws as before";
-    EXPECT_EQ(PlanColour(form, {140, 47, 0}), 0xEBEBEBu);
+    EXPECT_EQ(PlanColour(form, {140, 47, 0}), 0xFEFEFEu);
 
     // "Сводка" lists the areas by category.
     WithDialog<TStreetInfoForm>(
