@@ -14,6 +14,7 @@
 #include "shell/AlignEditorForm.h"
 #include "shell/CheckListForm.h"
 #include "shell/ContourCoordsForm.h"
+#include "shell/DirectoryForm.h"
 #include "shell/EMFGridForm.h"
 #include "shell/FloatSpinForm.h"
 #include "shell/GroupsEditorForm.h"
@@ -66,6 +67,7 @@ const struct {
     {"TStringsEditorForm", []() -> QWidget * { return new TStringsEditorForm({}); }},
     {"TTagSetEditorForm", []() -> QWidget * { return new TTagSetEditorForm({}, {}, {}); }},
     {"TEMFGridForm", Plain<TEMFGridForm>},
+    {"TDirectoryForm", Plain<TDirectoryForm>},
     {"TMakePolygonForm", Plain<TMakePolygonForm>},
     {"TTablePreviewForm", Plain<TTablePreviewForm>},
     {"TTblToGeometryForm", Plain<TTblToGeometryForm>},
