@@ -129,7 +129,7 @@ Cp1251String TRazmetTextItem::GetGostNumber() const {
 }
 
 std::optional<double> TRazmetTextItem::GetPaintArea() const {
-    bool complete = false;
+    bool complete = true;
     const double area = GetKnownPaintArea(complete);
     return complete ? std::optional<double>(area) : std::nullopt;
 }
