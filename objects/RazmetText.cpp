@@ -129,7 +129,7 @@ Cp1251String TRazmetTextItem::GetGostNumber() const {
 }
 
 std::optional<double> TRazmetTextItem::GetPaintArea() const {
-    bool complete = true;
+    bool complete = false;
     const double area = GetKnownPaintArea(complete);
     return complete ? std::optional<double>(area) : std::nullopt;
 }
