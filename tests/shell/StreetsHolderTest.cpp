@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -263,6 +264,46 @@ TEST_F(StreetsHolder, RecordsTheReaderLeavesOutAreToldOnceAndTheStreetCountsAsCh
     holder_->SetActiveIndex(holder_->OpenFile(Q(whole)));
     EXPECT_FALSE(holder_->ActiveStreet().Modified());
     EXPECT_EQ(prompts_.Messages().size(), 1);
+}
+
+TEST_F(StreetsHolder, ValuesReadWithAFallbackAreToldWithoutCountingAsAChange) {
+    RegisterObjects();
+    using sptest::Rec;
+    auto tram = [](int32_t id, std::vector<int32_t> points, float rut) {
+        sptest::ItemRec r = Rec("TRAMWAY", id, std::move(points));
+        r.Extra.Tag("RUTWIDTH").F32(rut);
+        return r;
+    };
+    const QString fallback = "Прочитано с заменой недопустимых значений:\n"
+                             "Трам. линия 2: ширина колеи не число, путь нарисован с шириной 1.4 м";
+    const struct {
+        const char *name;
+        bool dropped; // a grating of one vertex beside the tram line
+        QString message;
+    } cases[] = {
+        {"a fallback alone", false, fallback},
+        {"with a record left out", true,
+         "Пропущено при чтении: Решетка — 1. У этих объектов меньше вершин, чем нужно их типу, и при "
+         "сохранении их не будет в файле.\n" +
+             fallback},
+    };
+    for (const auto &c : cases) {
+        sptest::StreetFile f = sptest::StreetFile::Canonical();
+        f.Points = {{1, 0, 0}, {2, 10, 0}, {3, 10, 5}};
+        f.Lists = {{"TRAMWAY", {tram(1, {1, 2}, 1.5f), tram(2, {2, 3}, std::nanf(""))}}};
+        if (c.dropped)
+            f.Lists.push_back({"RESHET", {Rec("RESHET", 1, {1})}});
+        const std::string path = dir_.File(std::string("fallback-") + (c.dropped ? "1" : "0") + ".zrv");
+        sptest::WriteFileBytes(path, f.Bytes());
+        const qsizetype before = prompts_.Messages().size();
+        const int index = holder_->OpenFile(Q(path));
+        ASSERT_GE(index, 0) << c.name;
+        TStreetStructure &street = holder_->Streets(index);
+        EXPECT_EQ(street.Lists(TramWayTypeCode).Count(), 2) << c.name << ": the bad value refuses nothing";
+        EXPECT_EQ(prompts_.Messages().mid(before), QStringList{c.message}) << c.name;
+        // A value kept as stored loses nothing on saving; only a left-out record makes the street changed.
+        EXPECT_EQ(street.Modified(), c.dropped) << c.name;
+    }
 }
 
 TEST_F(StreetsHolder, AnItemStillBeingDigitisedStaysOutOfTheFile) {
