@@ -236,15 +236,13 @@ void TStreetStructure::DeleteItems(std::span<TAbstractItem *const> items) {
     for (TAbstractItem *item : dying)
         item->Holders_.Reset();
     // 3. They leave their lists, one compaction per list.
+    std::vector<const TItemList *> touched; // a few: one per item type among them
+    for (TAbstractItem *item : dying)
+        if (std::find(touched.begin(), touched.end(), item->List_) == touched.end())
+            touched.push_back(item->List_);
     std::vector<std::unique_ptr<TAbstractItem>> owned;
     for (const auto &list : Lists_) {
-        bool any = false;
-        for (TAbstractItem *item : dying)
-            if (item->List_ == list.get()) {
-                any = true;
-                break;
-            }
-        if (!any)
+        if (std::find(touched.begin(), touched.end(), list.get()) == touched.end())
             continue;
         for (auto &item : list->ExtractDying())
             owned.push_back(std::move(item));
@@ -262,6 +260,7 @@ void TStreetStructure::DeleteItems(std::span<TAbstractItem *const> items) {
     // In the order first met, so that the lists hear it in the same order every time.
     std::vector<TPointList *> sharers;
     std::unordered_set<const TPointList *> met;
+    met.reserve(shared.size());
     for (TStreetPointRec *rec : shared)
         for (TPointList *l : rec->Owners)
             if (met.insert(l).second)
