@@ -158,6 +158,11 @@ TEST_F(CustomEditors, TheHatchStartIsTheCurrentVertexOrNothingIsChanged) {
     TCustomEditorsDataModule::PickHatchStart();
     EXPECT_EQ(island->MainPoint, 2);
     EXPECT_TRUE(street.Modified());
+    // The first vertex is a vertex like the others.
+    island->Points.CurrentIndex = 0;
+    TCustomEditorsDataModule::PickHatchStart();
+    EXPECT_EQ(island->MainPoint, 0);
+    EXPECT_EQ(prompts_.Messages().size(), 2);
 }
 
 TEST_F(CustomEditors, SelectingTheReferringItemsTakesTheMainAxisForItemsWithoutTheirOwn) {
