@@ -366,9 +366,11 @@ TEST_F(CustomEditors, DesignLineStoresOnlyUsableNumbersAndTheLibraryStyleRules) 
     EXPECT_TRUE(line->Points.Changed()) << "drawn in the library style at once";
     EXPECT_EQ(line->Color(), MakeD3DColor(0, 0, 0, 255));
     prompts_.Answer(TPromptAnswer::No);
+    line->Points.SetChanged(false);
     form.OkSBClick();
     EXPECT_EQ(form.result(), 1);
     EXPECT_EQ(line->ExtDef(), Cp1251String());
+    EXPECT_TRUE(line->Points.Changed()) << "drawn again without the library style";
     EXPECT_EQ(prompts_.Log().back(), QStringLiteral("ask: ") + DesignLineApplyQuestion());
 
     // With the style kept (its page shown) and Yes, the other line takes the fields.
