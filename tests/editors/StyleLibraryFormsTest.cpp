@@ -242,9 +242,22 @@ TEST_F(StyleLibraries, NewLineStyleDefaultsAndAPeriodOfZero) {
     EXPECT_EQ(def.Period, 1.0f) << "a period of 0 never advances";
     Type(Child<TFloatSpinEdit>(form, "PeriodEdit"), QStringLiteral("2.5"));
     EXPECT_EQ(def.Period, 2.5f);
+    // A start picture alone is saved as it is, from the first style too.
+    TBitmap start(6, 3);
+    start.SaveToFile(File("start.bmp").toStdString());
+    prompts_.Bitmap(File("start.bmp"));
+    Child<QAbstractButton>(form, "LdStSB")->click();
+    ASSERT_TRUE(def.HasStartBitmap());
+    ASSERT_FALSE(def.HasRepeatBitmap());
+    prompts_.Files({File("saved.bmp")});
+    Child<QAbstractButton>(form, "SvStSB")->click();
+    TBitmap saved;
+    saved.LoadFromFile(File("saved.bmp").toStdString());
+    EXPECT_EQ(saved.Width(), 6);
     form.done(QDialog::Rejected);
     EXPECT_EQ(street.LineDefs().Count(), 0);
     EXPECT_FALSE(street.Modified());
+    EXPECT_TRUE(prompts_.Done());
 }
 
 TEST_F(StyleLibraries, BlockAnchorOnlyWithCtrl) {
@@ -271,6 +284,8 @@ TEST_F(StyleLibraries, BlockAnchorOnlyWithCtrl) {
     const QImage shot = box->grab().toImage();
     EXPECT_EQ(shot.pixelColor(10, 25), QColor(255, 0, 0));
     EXPECT_EQ(shot.pixelColor(35, 12), QColor(255, 0, 0));
+    Type(Child<TFloatSpinEdit>(form, "WidthEdit"), QStringLiteral("3.5"));
+    EXPECT_EQ(block->Width, 3.5f) << "the first block's size is edited like any other";
     Type(Child<QLineEdit>(form, "BlockNameEdit"), QStringLiteral("Скамья длинная"));
     EXPECT_EQ(Child<QListWidget>(form, "BlockNameBox")->item(0)->text(), QStringLiteral("Скамья длинная"));
     form.done(QDialog::Rejected);
