@@ -158,6 +158,11 @@ TEST_F(CustomEditors, TheHatchStartIsTheCurrentVertexOrNothingIsChanged) {
     TCustomEditorsDataModule::PickHatchStart();
     EXPECT_EQ(island->MainPoint, 2);
     EXPECT_TRUE(street.Modified());
+    // The first vertex is a vertex like the others.
+    island->Points.CurrentIndex = 0;
+    TCustomEditorsDataModule::PickHatchStart();
+    EXPECT_EQ(island->MainPoint, 0);
+    EXPECT_EQ(prompts_.Messages().size(), 2);
 }
 
 TEST_F(CustomEditors, SelectingTheReferringItemsTakesTheMainAxisForItemsWithoutTheirOwn) {
@@ -234,13 +239,19 @@ TEST_F(CustomEditors, AxisCancelPutsTheFieldsAndTheMainAxisBack) {
     EXPECT_EQ(form.findChild<QComboBox *>(QStringLiteral("LStepBox"))->currentText(),
               QStringLiteral("100.0"));
     EXPECT_EQ(form.findChild<QComboBox *>(QStringLiteral("WBox"))->currentText(), QStringLiteral("20.0"));
+    a->Points.SetChanged(false);
     Type(form.findChild<QLineEdit *>(QStringLiteral("AxNameEdit")), QStringLiteral("Новое"));
+    EXPECT_TRUE(a->Points.Changed()) << "the plan shows the new name";
     form.findChild<QComboBox *>(QStringLiteral("LStepBox"))->setEditText(QStringLiteral("50"));
     form.findChild<QCheckBox *>(QStringLiteral("MainCB"))->setChecked(true);
     form.findChild<QCheckBox *>(QStringLiteral("DrawMarksCB"))->setChecked(true);
     Type(form.findChild<QLineEdit *>(QStringLiteral("LeftEdit")), QStringLiteral("нечетная"));
     prompts_.Colour(QColor(10, 20, 30));
     form.ColorShapeClick();
+    // The chooser opens at the axis's colour; Cancel there keeps it.
+    prompts_.CancelColour();
+    form.ColorShapeClick();
+    EXPECT_EQ(prompts_.LastColourOffered(), QColor(10, 20, 30));
     EXPECT_EQ(a->Name(), Cp("Новое"));
     EXPECT_EQ(a->PicketStep(), 50);
     EXPECT_EQ(street.GetMainAxis(), a);
@@ -349,13 +360,17 @@ TEST_F(CustomEditors, DesignLineStoresOnlyUsableNumbersAndTheLibraryStyleRules) 
     // A library style turns a line without one black; Ok on the page "Стандартные" clears it again.
     auto *ext = form.findChild<QComboBox *>(QStringLiteral("ExtStyleBox"));
     ASSERT_EQ(ext->count(), 1);
+    line->Points.SetChanged(false);
     ext->setCurrentIndex(0);
     EXPECT_EQ(line->ExtDef(), Cp("Бордюр"));
+    EXPECT_TRUE(line->Points.Changed()) << "drawn in the library style at once";
     EXPECT_EQ(line->Color(), MakeD3DColor(0, 0, 0, 255));
     prompts_.Answer(TPromptAnswer::No);
+    line->Points.SetChanged(false);
     form.OkSBClick();
     EXPECT_EQ(form.result(), 1);
     EXPECT_EQ(line->ExtDef(), Cp1251String());
+    EXPECT_TRUE(line->Points.Changed()) << "drawn again without the library style";
     EXPECT_EQ(prompts_.Log().back(), QStringLiteral("ask: ") + DesignLineApplyQuestion());
 
     // With the style kept (its page shown) and Yes, the other line takes the fields.
@@ -373,9 +388,11 @@ TEST_F(CustomEditors, DesignLineStoresOnlyUsableNumbersAndTheLibraryStyleRules) 
     TDesignLineEditorForm cancel;
     cancel.BindItem(*line);
     cancel.findChild<QLineEdit *>(QStringLiteral("WEdit"))->setText(QStringLiteral("1.25"));
+    line->Points.SetChanged(false);
     cancel.findChild<QComboBox *>(QStringLiteral("StyleBox"))->setCurrentIndex(2);
     EXPECT_EQ(line->Width(), 1.25f);
     EXPECT_EQ(line->Style(), 2);
+    EXPECT_TRUE(line->Points.Changed()) << "drawn in the new style at once";
     line->Points.SetChanged(false);
     cancel.reject();
     EXPECT_EQ(cancel.result(), 2);
@@ -406,6 +423,8 @@ TEST_F(CustomEditors, TheArrowAndIslandDialogsStoreTheirChoice) {
     EXPECT_EQ(arrow->ArrowIndex(), 2);
     EXPECT_EQ(arrow->ArrowName(), Cp("Направо"));
     EXPECT_TRUE(street.Modified());
+    arrowForm.ArrowBox()->setCurrentIndex(0);
+    EXPECT_EQ(arrow->ArrowIndex(), 0) << "the first arrow is a choice like the others";
     ClearArrowDefs();
 
     auto *island = Add<TOstrovokItem>(OstrovokTypeCode, {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}});
@@ -414,7 +433,9 @@ TEST_F(CustomEditors, TheArrowAndIslandDialogsStoreTheirChoice) {
     islandForm.BindItem(*island);
     auto *gost = islandForm.findChild<QComboBox *>(QStringLiteral("GostBox"));
     EXPECT_EQ(gost->currentText(), QStringLiteral("1.16.4*"));
+    island->Points.SetChanged(false);
     gost->setCurrentIndex(0);
+    EXPECT_TRUE(island->Points.Changed()) << "the island is drawn in its new scheme";
     islandForm.findChild<QCheckBox *>(QStringLiteral("NoOutlineCB"))->setChecked(true);
     EXPECT_EQ(island->GostVariant(), 0);
     EXPECT_EQ(island->NoOutline, 1);

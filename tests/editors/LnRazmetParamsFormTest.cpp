@@ -7,6 +7,7 @@
 #include "editors/LnRazmetParamsForm.h"
 #include "engine/DataFiles.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -131,6 +132,16 @@ TEST_F(LnRazmetParams, OnlyNumbersTheUserTypesWriteBack) {
     EXPECT_EQ(form->Params()[1].Period, 6.5f);
     Type(Child<QLineEdit>(*form, "Disp2Edit"), QStringLiteral("-0.125"));
     EXPECT_EQ(form->Params()[1].Disp2, -0.125f);
+    // The area coefficient may go back to 0, as the table's own records hold it.
+    Type(Child<QLineEdit>(*form, "SqCoeffEdit"), QStringLiteral("0.5"));
+    Type(Child<QLineEdit>(*form, "SqCoeffEdit"), QStringLiteral("0"));
+    EXPECT_EQ(form->Params()[1].SqCoeff, 0.0f);
+    // Texts up to the record's 255 bytes are kept, a longer one is not.
+    const QString longest(int(LnParamTextMax), QChar(u'ж'));
+    Type(Child<QLineEdit>(*form, "DescriptionEdit"), longest);
+    EXPECT_EQ(form->Params()[1].Description.Size(), LnParamTextMax);
+    Type(Child<QLineEdit>(*form, "DescriptionEdit"), longest + QStringLiteral("ж"));
+    EXPECT_EQ(form->Params()[1].Description.Size(), LnParamTextMax);
     Child<QCheckBox>(*form, "YellowCheck")->click();
     EXPECT_TRUE(form->Params()[1].Yellow);
     // Showing another record writes nothing into it.
@@ -157,6 +168,30 @@ TEST_F(LnRazmetParams, CancelAfterTheZebraOptionKeepsTheStreet) {
     EXPECT_TRUE(street.Modified());
     TLnRazmetParamsForm shown(street);
     EXPECT_TRUE(Child<QRadioButton>(shown, "ZebraLinesRB")->isChecked());
+}
+
+TEST_F(LnRazmetParams, EachOptionAloneReachesTheStreetOnOk) {
+    const struct {
+        const char *Control;
+        std::function<int(const TStreetStructure &)> Value;
+    } cases[] = {
+        {"BigArrowsRB", [](const TStreetStructure &s) { return int(s.ArrowBig()); }},
+        {"ArrPlastCheck", [](const TStreetStructure &s) { return int(s.ArrPlast()); }},
+        {"ZebPlastCheck", [](const TStreetStructure &s) { return int(s.ZebPlast()); }},
+        {"OstPlastCheck", [](const TStreetStructure &s) { return int(s.OstPlast()); }},
+        {"StpPlastCheck", [](const TStreetStructure &s) { return int(s.StpPlast()); }},
+        {"ZebraLinesRB", [](const TStreetStructure &s) { return int(s.ZebraYop()); }},
+    };
+    for (const auto &c : cases) {
+        TStreetStructure fresh;
+        ASSERT_EQ(c.Value(fresh), 0) << c.Control;
+        fresh.ClearModified();
+        TLnRazmetParamsForm options(fresh);
+        Child<QAbstractButton>(options, c.Control)->setChecked(true);
+        options.done(QDialog::Accepted);
+        EXPECT_EQ(c.Value(fresh), 1) << c.Control;
+        EXPECT_TRUE(fresh.Modified()) << c.Control;
+    }
 }
 
 TEST_F(LnRazmetParams, TexturePreview) {

@@ -93,13 +93,20 @@ TEST_F(StyleLibraries, OkWithoutAChangePublishesNothing) {
 }
 
 TEST_F(StyleLibraries, LiveChangeMarksAtOnceAndCancelPutsItBack) {
+    auto *tiled = dynamic_cast<TDesignFigureItem *>(Box(DesignFigureTypeCode, 5, 0, 9, 4));
+    tiled->SetStyleName(Cp("Плитка"));
+    street.ClearModified();
     const std::vector<uint8_t> before = Library(street.FigDefs());
     TFigDefsEditorForm form(street.FigDefs(), street);
     form.Select(1);
     EXPECT_TRUE(Child<QWidget>(form, "EditPanel")->isVisibleTo(&form));
+    figure->Points.SetChanged(false);
+    tiled->Points.SetChanged(false);
     Type(Child<TFloatSpinEdit>(form, "PeriodXEdit"), QStringLiteral("5"));
     EXPECT_EQ(street.FigDefs().Items(1)->PeriodX, 5.0f);
     EXPECT_TRUE(street.Modified()) << "the change is on the plan: the street is modified at once";
+    EXPECT_TRUE(figure->Points.Changed()) << "the figure of the style is drawn again";
+    EXPECT_FALSE(tiled->Points.Changed()) << "a figure of another style is left alone";
     Type(Child<QLineEdit>(form, "DefNameEdit"), QStringLiteral("Брусчатка серая"));
     EXPECT_EQ(Child<QListWidget>(form, "DefNameBox")->item(1)->text(), QStringLiteral("Брусчатка серая"));
     form.done(QDialog::Rejected);
@@ -129,6 +136,15 @@ TEST_F(StyleLibraries, DeleteThenCancelRestoresTheStyleAndItsItems) {
     EXPECT_EQ(Library(street.FigDefs()), before);
     EXPECT_EQ(street.TypeBatches(DesignFigureTypeCode).size(), 3u);
     EXPECT_EQ(figure->GetFigDefs()->FindByName(figure->StyleName()), street.FigDefs().Items(1));
+    // The first style is deleted and saved like the others.
+    TFigDefsEditorForm first(street.FigDefs(), street);
+    first.Select(0);
+    EXPECT_TRUE(Child<QAbstractButton>(first, "DelSB")->isEnabled());
+    EXPECT_TRUE(Child<QAbstractButton>(first, "SaveSB")->isEnabled());
+    first.DeleteDef();
+    ASSERT_EQ(street.FigDefs().Count(), 1);
+    EXPECT_EQ(street.FigDefs().Items(0)->Name, Cp("Брусчатка"));
+    first.done(QDialog::Rejected);
 }
 
 TEST_F(StyleLibraries, ThreeFillStylesFromFilesAndOneOfAnotherKind) {
@@ -199,6 +215,15 @@ TEST_F(StyleLibraries, ABitmapThatDoesNotReadChangesNothing) {
     EXPECT_EQ(street.FigDefs().Items(0)->Bitmap.Bitmap().Width(), 4);
     EXPECT_EQ(prompts_.LastBitmapOffered(), File("bad.bmp")) << "the dialog starts at the last picture";
     EXPECT_TRUE(street.Modified());
+    // Cancel in the chooser loads nothing, not even the last picture.
+    form.Select(1);
+    street.ClearModified();
+    const std::vector<uint8_t> second = Record(*street.FigDefs().Items(1));
+    prompts_.Bitmap(File("good.bmp"), false);
+    Child<QAbstractButton>(form, "LdTxSB")->click();
+    EXPECT_EQ(Record(*street.FigDefs().Items(1)), second);
+    EXPECT_FALSE(street.Modified());
+    EXPECT_TRUE(prompts_.Done());
 }
 
 TEST_F(StyleLibraries, NewLineStyleDefaultsAndAPeriodOfZero) {
@@ -217,9 +242,22 @@ TEST_F(StyleLibraries, NewLineStyleDefaultsAndAPeriodOfZero) {
     EXPECT_EQ(def.Period, 1.0f) << "a period of 0 never advances";
     Type(Child<TFloatSpinEdit>(form, "PeriodEdit"), QStringLiteral("2.5"));
     EXPECT_EQ(def.Period, 2.5f);
+    // A start picture alone is saved as it is, from the first style too.
+    TBitmap start(6, 3);
+    start.SaveToFile(File("start.bmp").toStdString());
+    prompts_.Bitmap(File("start.bmp"));
+    Child<QAbstractButton>(form, "LdStSB")->click();
+    ASSERT_TRUE(def.HasStartBitmap());
+    ASSERT_FALSE(def.HasRepeatBitmap());
+    prompts_.Files({File("saved.bmp")});
+    Child<QAbstractButton>(form, "SvStSB")->click();
+    TBitmap saved;
+    saved.LoadFromFile(File("saved.bmp").toStdString());
+    EXPECT_EQ(saved.Width(), 6);
     form.done(QDialog::Rejected);
     EXPECT_EQ(street.LineDefs().Count(), 0);
     EXPECT_FALSE(street.Modified());
+    EXPECT_TRUE(prompts_.Done());
 }
 
 TEST_F(StyleLibraries, BlockAnchorOnlyWithCtrl) {
@@ -246,6 +284,8 @@ TEST_F(StyleLibraries, BlockAnchorOnlyWithCtrl) {
     const QImage shot = box->grab().toImage();
     EXPECT_EQ(shot.pixelColor(10, 25), QColor(255, 0, 0));
     EXPECT_EQ(shot.pixelColor(35, 12), QColor(255, 0, 0));
+    Type(Child<TFloatSpinEdit>(form, "WidthEdit"), QStringLiteral("3.5"));
+    EXPECT_EQ(block->Width, 3.5f) << "the first block's size is edited like any other";
     Type(Child<QLineEdit>(form, "BlockNameEdit"), QStringLiteral("Скамья длинная"));
     EXPECT_EQ(Child<QListWidget>(form, "BlockNameBox")->item(0)->text(), QStringLiteral("Скамья длинная"));
     form.done(QDialog::Rejected);
