@@ -25,6 +25,7 @@
 #include <new>
 #include <numbers>
 #include <set>
+#include <string>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -175,18 +176,25 @@ TPathFigures Walk(const std::vector<TView> &path) {
     return out;
 }
 
+constexpr int PathRuns = 10;
+
 void RunPath(benchmark::State &state, const std::vector<TView> &path) {
     TFixture &f = Fixture();
     auto device = std::make_shared<TRecordingDevice>(Width, Height);
     TDisplayRenderer r(device);
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.Layer->ReopenFile();
-        state.ResumeTiming();
+    const auto walk = [&] {
         for (const TView &v : path) {
             device->ClearRecord();
             DrawView(r, *f.Layer, v);
         }
+    };
+    f.Layer->ReopenFile();
+    walk();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Layer->ReopenFile();
+        state.ResumeTiming();
+        walk();
     }
 }
 
@@ -194,11 +202,15 @@ void DecodeShown(benchmark::State &state, const std::vector<TView> &path) {
     const std::set<std::tuple<int, int, int>> shown = Walk(path).Shown;
     TSubLayerFile file(Fixture().File);
     TFrameBitmap bitmap;
-    for (auto _ : state)
+    const auto decode = [&] {
         for (const auto &[level, column, row] : shown) {
             file.ReadTile(level, column, bitmap, row);
             benchmark::DoNotOptimize(bitmap.Bits.data());
         }
+    };
+    decode();
+    for (auto _ : state)
+        decode();
 }
 
 void BM_Pan(benchmark::State &state) {
@@ -250,18 +262,27 @@ void BM_GLResidentFrame(benchmark::State &state) {
         DrawView(r, *f.Layer, view);
 }
 
-BENCHMARK(BM_Pan)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PanDecodeOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PanAndZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PanAndZoomDecodeOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GLPanFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GLResidentFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Ours and the baseline the same number of times, each after one pass left out: left to itself, a path
+// that takes long on a busy machine runs once, and that one pass, in which the program touches its memory
+// for the first time, stands against a baseline averaged over many passes. Each measured pass still starts
+// with the raster opened afresh, no tile held.
+BENCHMARK(BM_Pan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PathRuns);
+BENCHMARK(BM_PanDecodeOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PathRuns);
+BENCHMARK(BM_PanAndZoom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PathRuns);
+BENCHMARK(BM_PanAndZoomDecodeOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PathRuns);
+// The whole pan, a frame an iteration, against as many resident frames.
+BENCHMARK(BM_GLPanFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PanViews);
+BENCHMARK(BM_GLResidentFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(PanViews);
 
 const bool registered = [] {
     using spbench::TFigure;
-    spbench::ResultPair("pan", "BM_Pan/real_time", "BM_PanDecodeOnce/real_time");
-    spbench::ResultPair("pan_and_zoom", "BM_PanAndZoom/real_time", "BM_PanAndZoomDecodeOnce/real_time");
-    spbench::ResultPair("gl_frame", "BM_GLPanFrame/real_time", "BM_GLResidentFrame/real_time");
+    const auto name = [](const char *benchmark, int runs) {
+        return std::string(benchmark) + "/iterations:" + std::to_string(runs) + "/real_time";
+    };
+    spbench::ResultPair("pan", name("BM_Pan", PathRuns), name("BM_PanDecodeOnce", PathRuns));
+    spbench::ResultPair("pan_and_zoom", name("BM_PanAndZoom", PathRuns),
+                        name("BM_PanAndZoomDecodeOnce", PathRuns));
+    spbench::ResultPair("gl_frame", name("BM_GLPanFrame", PanViews), name("BM_GLResidentFrame", PanViews));
     return true;
 }();
 

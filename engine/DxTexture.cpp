@@ -58,6 +58,15 @@ void TTextureSurface::Assign(TBitmap &&bitmap) {
     textures_.clear();
 }
 
+TBitmap TTextureSurface::TakeBitmap() {
+    textures_.clear();
+    TBitmap taken;
+    if (bitmap_)
+        taken = std::move(*bitmap_);
+    bitmap_.reset();
+    return taken;
+}
+
 void TTextureSurface::LoadFromFile(const std::string &fileName) {
     TBitmap bitmap;
     bitmap.LoadFromFile(fileName);

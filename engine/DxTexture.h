@@ -35,6 +35,9 @@ public:
     void Assign(const TBitmap &bitmap);
     // The same, taking the picture over without a copy.
     void Assign(TBitmap &&bitmap);
+    // Gives the picture up (empty when there is none) and drops every texture made from it: a holder of
+    // many short-lived surfaces of one size fills the next one's picture in place of a fresh one.
+    TBitmap TakeBitmap();
     // Reads a bitmap file and assigns it; a file that cannot be read raises EBitmapError and changes nothing.
     void LoadFromFile(const std::string &fileName);
     void SetColorKey(uint8_t r, uint8_t g, uint8_t b);

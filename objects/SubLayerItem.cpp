@@ -233,6 +233,7 @@ void TSubLayerItem::ReopenFile() {
     Tiles_.clear();
     QuadCorners_.reset();
     Spans_ = {};
+    SparePictures_.clear();
     FileError_.clear();
     TStreetStructure *street = Street();
     TriedFor_ = street ? street->FileName() : std::string();
@@ -315,8 +316,14 @@ void TSubLayerItem::BuildTileGeometry(TTexShell &tile, const std::array<TXYZ, 4>
 
 void TSubLayerItem::LoadTile(TTexShell &tile) {
     TBitmap picture;
+    if (!SparePictures_.empty()) {
+        picture = std::move(SparePictures_.back());
+        SparePictures_.pop_back();
+    }
     std::string error;
     if (!File_->ReadTilePicture(tile.Level, tile.Column, tile.Row, picture, &error)) {
+        if (!picture.Empty())
+            SparePictures_.push_back(std::move(picture));
         tile.Failed = true;
         ReportDrawProblemOnce("sublayer:" + File_->FileName(), "Подложка " + File_->FileName() + ": " +
                                                                    error + " (такие плитки не показываются)");
@@ -328,6 +335,17 @@ void TSubLayerItem::LoadTile(TTexShell &tile) {
     tile.Texture->Assign(std::move(picture));
     tile.Texture->MinFilter = tile.Texture->MagFilter = 1;
     tile.Texture->AddressU = tile.Texture->AddressV = 1;
+}
+
+void TSubLayerItem::DropTexture(TTexShell &tile) {
+    if (!tile.Texture)
+        return;
+    if (SparePictures_.size() < MaxSparePictures) {
+        TBitmap picture = tile.Texture->TakeBitmap();
+        if (!picture.Empty())
+            SparePictures_.push_back(std::move(picture));
+    }
+    tile.Texture.reset();
 }
 
 void TSubLayerItem::DrawTile(TTexShell &tile, TdxRenderer &renderer, const TDxDrawParams &params,
@@ -345,7 +363,7 @@ void TSubLayerItem::DrawTile(TTexShell &tile, TdxRenderer &renderer, const TDxDr
         wanted = TileWanted(view);
     }
     if (!wanted) {
-        tile.Texture.reset();
+        DropTexture(tile);
         return;
     }
     if (!tile.Texture && !tile.Failed)
@@ -414,14 +432,26 @@ void TSubLayerItem::Draw(const TDxDrawParams &params, uint32_t) {
     }
     const double pixelSize = r.PixelSize();
     ++Frame_;
+    // A level none of whose tiles is of a size shown holds nothing; otherwise its tiles within reach of the
+    // view circle are walked.
+    const auto shows = [&](std::size_t l) {
+        const TLevelSpan &span = Spans_[l];
+        const bool tooSmall = span.MaxSize <= pixelSize * LowPixels;
+        const bool tooLarge = TSubLayerFile::Levels[l] != 1 && span.MinSize >= pixelSize * HighPixels;
+        return !tooSmall && !tooLarge;
+    };
+    // The levels that no longer show drop their tiles first, so that the level coming into view reads its
+    // tiles into their pictures.
+    for (std::size_t l = 0; l < Spans_.size(); ++l)
+        if (!shows(l)) {
+            for (const std::size_t i : Spans_[l].Held)
+                DropTexture(Tiles_[i]);
+            Spans_[l].Held.clear();
+        }
     for (std::size_t l = 0; l < Spans_.size(); ++l) {
         TLevelSpan &span = Spans_[l];
         std::vector<std::size_t> held;
-        // A level none of whose tiles is of a size shown holds nothing; otherwise its tiles within reach of
-        // the view circle are walked.
-        const bool tooSmall = span.MaxSize <= pixelSize * LowPixels;
-        const bool tooLarge = TSubLayerFile::Levels[l] != 1 && span.MinSize >= pixelSize * HighPixels;
-        if (!tooSmall && !tooLarge)
+        if (shows(l))
             for (const TTileBlock &block : span.Blocks) {
                 if (!(PlanDistance(block.Centre, params.ViewCenter) - block.Reach < params.ViewRadius))
                     continue;
@@ -439,7 +469,7 @@ void TSubLayerItem::Draw(const TDxDrawParams &params, uint32_t) {
         // What the view did not walk is out of it.
         for (const std::size_t i : span.Held)
             if (Tiles_[i].Seen != Frame_)
-                Tiles_[i].Texture.reset();
+                DropTexture(Tiles_[i]);
         span.Held = std::move(held);
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/MyJpegTypes.h"
 #include "model/AbstractItem.h"
 #include "model/ItemTypeCodes.h"
+#include "platform/gdi/Bitmap.h"
 
 #include <array>
 #include <cstdint>
@@ -22,7 +23,6 @@
 #include <string>
 #include <vector>
 
-class TBitmap;
 class TOrsekPegCoder;
 class TTextureSurface;
 class TdxRenderer;
@@ -168,6 +168,9 @@ private:
     void BuildQuads(const std::array<TXYZ, 4> &corners);
     void BuildTileGeometry(TTexShell &tile, const std::array<TXYZ, 4> &corners) const;
     void LoadTile(TTexShell &tile);
+    // Frees the tile's texture, keeping its picture for the next tile read while fewer than
+    // MaxSparePictures wait.
+    void DropTexture(TTexShell &tile);
 
     Cp1251String FileName_;
     std::unique_ptr<TSubLayerFile> File_;
@@ -196,6 +199,11 @@ private:
     std::array<TLevelSpan, 4> Spans_{};
     // Counts the views: a tile walked in a view carries its number.
     uint64_t Frame_ = 0;
+    // Pictures of dropped tiles, filled by the next tiles read: a pan or a zoom reads about as many tiles
+    // as it drops, and fresh memory costs a page fault per page, more than decoding into it. Up to 16 MB
+    // (a quarter of a megabyte each); they are no texture and show nothing.
+    static constexpr std::size_t MaxSparePictures = 64;
+    std::vector<TBitmap> SparePictures_;
 };
 
 // Where the stored name of a raster leads, for a street file (its folder; empty for a street without

@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3DError.h"
 
 #include <cstring>
+#include <mutex>
 
 const char *DeviceCallName(TDeviceCall call) {
     switch (call) {
@@ -58,15 +59,90 @@ std::vector<TRecordedVertex> TRecordedDraw::Vertices() const {
     return out;
 }
 
+namespace {
+
+// Pixel blocks of textures that went, kept (up to SpareBytes in all) for the next textures: fresh memory
+// costs a page fault per page, more than filling it, and a view that drops tiles reads about as many.
+constexpr std::size_t SpareBytes = std::size_t(32) << 20;
+
+struct TSpareBlocks {
+    std::mutex Lock;
+    std::vector<std::vector<uint8_t>> Blocks;
+    std::size_t Bytes = 0;
+};
+
+// Never destroyed: textures may outlive every static.
+TSpareBlocks &Spares() {
+    static TSpareBlocks *spares = new TSpareBlocks;
+    return *spares;
+}
+
+// A kept block of room for the bytes and not twice as many; empty when there is none.
+std::vector<uint8_t> TakeBlock(std::size_t bytes) {
+    TSpareBlocks &s = Spares();
+    const std::lock_guard<std::mutex> lock(s.Lock);
+    for (std::size_t i = s.Blocks.size(); i-- > 0;) {
+        const std::size_t room = s.Blocks[i].capacity();
+        if (room >= bytes && room / 2 < bytes) {
+            std::vector<uint8_t> block = std::move(s.Blocks[i]);
+            s.Blocks.erase(s.Blocks.begin() + static_cast<std::ptrdiff_t>(i));
+            s.Bytes -= room;
+            return block;
+        }
+    }
+    return {};
+}
+
+void KeepBlock(std::vector<uint8_t> &&block) {
+    const std::size_t room = block.capacity();
+    TSpareBlocks &s = Spares();
+    const std::lock_guard<std::mutex> lock(s.Lock);
+    if (room == 0 || s.Bytes + room > SpareBytes)
+        return;
+    block.clear();
+    s.Blocks.push_back(std::move(block));
+    s.Bytes += room;
+}
+
+// The vector holding the bytes, in a kept block when there is one.
+void MakeRoom(std::vector<uint8_t> &v, std::size_t bytes) {
+    if (v.capacity() < bytes) {
+        std::vector<uint8_t> block = TakeBlock(bytes);
+        if (block.capacity() >= bytes)
+            v.swap(block);
+        KeepBlock(std::move(block));
+    }
+}
+
+} // namespace
+
 TRecordingTexture::TRecordingTexture(const void *owner, UINT width, UINT height)
-    : owner_(owner), width_(width), height_(height),
-      pixels_(static_cast<std::size_t>(width) * height * 4, 0) {}
+    : owner_(owner), width_(width), height_(height) {}
+
+TRecordingTexture::~TRecordingTexture() {
+    KeepBlock(std::move(pixels_));
+    KeepBlock(std::move(locked_));
+}
+
+const std::vector<uint8_t> &TRecordingTexture::Pixels() const {
+    if (pixels_.empty()) {
+        const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * 4;
+        MakeRoom(pixels_, bytes);
+        pixels_.assign(bytes, 0);
+    }
+    return pixels_;
+}
 
 void TRecordingTexture::LockRect(UINT level, D3DLOCKED_RECT &locked) {
     if (level != 0 || isLocked_)
         RaiseD3DError("IDirect3DTexture9.LockRect", D3DERR_INVALIDCALL,
                       isLocked_ ? "the texture is locked" : "only level 0 exists");
-    locked_ = pixels_;
+    const std::size_t bytes = static_cast<std::size_t>(width_) * height_ * 4;
+    MakeRoom(locked_, bytes);
+    if (pixels_.empty())
+        locked_.assign(bytes, 0);
+    else
+        locked_ = pixels_;
     isLocked_ = true;
     locked.Pitch = static_cast<int32_t>(width_ * 4);
     locked.pBits = locked_.data();

@@ -60,6 +60,9 @@ struct TRecordedDraw {
 class TRecordingTexture : public IDirect3DTexture9 {
 public:
     TRecordingTexture(const void *owner, UINT width, UINT height);
+    ~TRecordingTexture() override;
+    TRecordingTexture(const TRecordingTexture &) = delete;
+    TRecordingTexture &operator=(const TRecordingTexture &) = delete;
     UINT Width() const override { return width_; }
     UINT Height() const override { return height_; }
     void LockRect(UINT level, D3DLOCKED_RECT &locked) override;
@@ -67,13 +70,16 @@ public:
 
     const void *Owner() const { return owner_; }
     // Width x Height pixels, top row first, each the bytes B, G, R, A.
-    const std::vector<uint8_t> &Pixels() const { return pixels_; }
+    const std::vector<uint8_t> &Pixels() const;
     int UnlockCount() const { return unlocks_; }
 
 private:
     const void *owner_;
     UINT width_, height_;
-    std::vector<uint8_t> pixels_, locked_;
+    // Zeros are only made when first asked for: a texture is mostly filled by its first lock. The blocks
+    // of a texture that goes are kept for the next ones (see RecordingDevice.cpp).
+    mutable std::vector<uint8_t> pixels_;
+    std::vector<uint8_t> locked_;
     bool isLocked_ = false;
     int unlocks_ = 0;
 };

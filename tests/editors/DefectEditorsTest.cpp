@@ -258,6 +258,11 @@ TEST_F(DefectEditorsTest, KilometreLinesAndTable) {
     t = MakeItemReport(TKMEditorModule::ReportSpec(), items);
     EXPECT_EQ(Row(t, 0), (std::vector<std::string>{"Ось1", "лев", " 50.0", "12", "столб"}));
     EXPECT_EQ(Row(t, 1), (std::vector<std::string>{"Ось1", "прав", "150.0", "12", ""}));
+    // A sign on the axis itself is no left one.
+    auto *onAxis = dynamic_cast<TKMSignItem *>(Make(KMSignTypeCode, {{200, 0, 0}}));
+    const std::vector<TAbstractItem *> one{onAxis};
+    t = MakeItemReport(TKMEditorModule::ReportSpec(), one);
+    EXPECT_EQ(Row(t, 0)[1], "прав");
 }
 
 } // namespace

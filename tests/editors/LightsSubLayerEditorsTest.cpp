@@ -172,6 +172,9 @@ TEST_F(LightsSubLayerEditorsTest, AddMoveTurnAndDeleteLights) {
     EXPECT_EQ(mode->Cursor, 11);
     mode->MouseMove(Drag(100, 130));
     EXPECT_EQ(support->GetLight(0)->GetWorldPosition(), (TXYZ{10, 13, 0}));
+    // Only the right button picks: a left press beside the other light leaves the selection.
+    mode->MouseDown(Press(Qt::LeftButton, 100, 80));
+    EXPECT_EQ(support->SelectedLight, 0);
 
     // Turn: (dx, dy) from the light to the pointer gives atan2(dx, -dy): due "south" (-y) is 0.
     Run(m->SubRot);
@@ -188,6 +191,9 @@ TEST_F(LightsSubLayerEditorsTest, AddMoveTurnAndDeleteLights) {
         mode->MouseMove(Drag(t.X, t.Y));
         EXPECT_NEAR(support->GetLight(0)->Rotation(), t.Turn, 1e-6) << t.X << " " << t.Y;
     }
+    // The pointer passing by without the button turns nothing.
+    mode->MouseMove(Drag(100, 160, Qt::NoButton));
+    EXPECT_NEAR(support->GetLight(0)->Rotation(), -std::numbers::pi / 2, 1e-6);
     EXPECT_FLOAT_EQ(TSvetoforEditorModule::RotationTowards({0, 0, 0}, {1, -1, 0}),
                     float(std::numbers::pi / 4));
 

@@ -82,6 +82,15 @@ TEST_F(MeasureEditorsTest, RadiusLinesAndTheCurveTable) {
     EXPECT_EQ(m->RadiusInfo->GetInfo(), QStringLiteral(" 11"));
     const double turn = dynamic_cast<TRadiusMeasureItem *>(along)->GetTurnAngle() * 180 / std::acos(-1.0);
     EXPECT_EQ(m->TurnInfo->GetInfo(), QString::fromStdString(FormatFixed(turn, 1, 3)));
+    // A gentle curve (a 100 m chord, 1 m high) turns by 4.6 degrees, one way or the other: no padding.
+    QStringList gentle;
+    for (TAbstractItem *curve : {Make(RadiusMeasureTypeCode, {{0, 50, 0}, {50, 51, 0}, {100, 50, 0}}),
+                                 Make(RadiusMeasureTypeCode, {{100, 50, 0}, {50, 51, 0}, {0, 50, 0}})}) {
+        Select({curve});
+        gentle << Module<TRadiusMeasureEditorModule>()->TurnInfo->GetInfo();
+    }
+    gentle.sort();
+    EXPECT_EQ(gentle, (QStringList{QStringLiteral("-4.6"), QStringLiteral("4.6")}));
     Select({straight});
     EXPECT_EQ(Module<TRadiusMeasureEditorModule>()->RadiusInfo->GetInfo(), QStringLiteral("неопред."));
     EXPECT_EQ(Module<TRadiusMeasureEditorModule>()->TurnInfo->GetInfo(), QStringLiteral("неопред."));

@@ -125,6 +125,18 @@ TEST(DxTexture, OneTexturePerDeviceMadeOnFirstUseAndDroppedByANewPicture) {
     EXPECT_NE(rig.Device->State().Texture, first);
     const std::vector<uint8_t> &px = rig.Bound()->Pixels();
     EXPECT_EQ(px, (std::vector<uint8_t>{0, 0, 0xFF, 0xFF}));
+
+    // The picture taken back: the surface is left without one and without textures, so that a later
+    // use sets none; taken again, nothing.
+    const TBitmap taken = surface.TakeBitmap();
+    EXPECT_EQ(taken.Width(), 1);
+    EXPECT_EQ(taken.Pixel(0, 0) & 0xFFFFFF, Red);
+    EXPECT_EQ(surface.Bitmap(), nullptr);
+    EXPECT_EQ(surface.Width(), 0);
+    EXPECT_EQ(surface.DeviceTextureCount(), 0);
+    surface.Apply(rig.Renderer);
+    EXPECT_EQ(rig.Device->State().Texture, nullptr);
+    EXPECT_TRUE(surface.TakeBitmap().Empty());
 }
 
 TEST(DxTexture, TwoDevicesGetTwoTexturesAndReleasingOneKeepsTheOther) {

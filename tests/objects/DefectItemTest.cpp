@@ -109,6 +109,21 @@ TEST_F(Defects, LineAndBandInDarkRed) {
     EXPECT_GT(onSecond, 0);
 }
 
+TEST_F(Defects, TheFewestVerticesStillDrawAndPick) {
+    // A crack between two points: its line and a band of two triangles.
+    TAbstractItem *crack = MakeItem(S, LnDefectTypeCode, {{0, 0, 0}, {4, 0, 0}});
+    // A triangular patch: outlined, and picked inside.
+    auto *patch = MakeAs<TSqDefectItem>(S, SqDefectTypeCode, {{10, 0, 0}, {16, 0, 0}, {13, 6, 0}});
+    ASSERT_TRUE(patch);
+    S.UpdateGraphics(FullTypeSet());
+    EXPECT_EQ(Groups(crack, 0).size(), 1u);
+    EXPECT_EQ(Vertices(crack, 1).size(), 6u);
+    EXPECT_EQ(Groups(patch, 0).size(), 3u);
+    EXPECT_FALSE(Vertices(patch, 1).empty());
+    double d = 0;
+    EXPECT_TRUE(patch->HitTest({13, 2, 0}, d, 0.1)) << "inside the triangle, 2 m from every edge";
+}
+
 TEST_F(Defects, TheAreaDefectIsOutlinedWithItsSharpCornersCutAndNotFilled) {
     auto *area = MakeAs<TSqDefectItem>(S, SqDefectTypeCode, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
     ASSERT_TRUE(area);

@@ -6,6 +6,7 @@
 
 #include "engine/DrawProblems.h"
 #include "engine/DxRenderer.h"
+#include "engine/DxTexture.h"
 #include "engine/MyJpegColorSpace.h"
 #include "engine/OrsekPeg.h"
 #include "engine/StreetError.h"
@@ -424,6 +425,47 @@ TEST_F(SubLayers, OnlyTheTilesOfTheRightSizeAreReadAndMovingACornerReadsNothing)
     l->Draw(out.Params, 1);
     EXPECT_EQ(l->TexturesHeld(), 0);
     EXPECT_EQ(out.TexturedDraws(), 0);
+}
+
+TEST_F(SubLayers, TilesReadIntoThePicturesOfDroppedTilesShowTheirOwnPixels) {
+    makesublayer::TSubLayerSpec spec;
+    spec.Columns = spec.Rows = 4;
+    spec.Pixel = makesublayer::PhotoPicture(5);
+    const std::string file = Write("walk.ZSub", makesublayer::MakeSubLayer(spec));
+    TSubLayerItem *l = Layer(file);
+    ASSERT_TRUE(l->SubLayerFile()) << l->FileError();
+    TSubLayerFile reference(file);
+    const auto samePixels = [](const TBitmap &a, const TBitmap &b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+            return false;
+        for (int y = 0; y < a.Height(); ++y)
+            if (std::memcmp(a.ScanLine(y), b.ScanLine(y), std::size_t(a.Width()) * 4) != 0)
+                return false;
+        return true;
+    };
+    // Level-1 tiles of 500 pixels along the top row, a tile a view, then back: each view drops the tiles
+    // left behind and reads those coming into the circle, over the pictures of the dropped ones.
+    int64_t reads = 0;
+    for (const float x : {-15.f, -5.f, 5.f, 15.f, 5.f, -5.f, -15.f}) {
+        TRig rig(0.02f, {x, 15, 0});
+        l->Draw(rig.Params, 1);
+        int held = 0;
+        for (const TTexShell &t : l->Tiles()) {
+            if (!t.Texture)
+                continue;
+            ++held;
+            TBitmap expected;
+            ASSERT_TRUE(reference.ReadTilePicture(t.Level, t.Column, t.Row, expected));
+            ASSERT_TRUE(t.Texture->Bitmap());
+            EXPECT_TRUE(samePixels(*t.Texture->Bitmap(), expected))
+                << "view at " << x << ": tile " << t.Column << ", " << t.Row;
+        }
+        EXPECT_EQ(held, rig.TexturedDraws());
+        EXPECT_GE(held, 3) << x;
+        reads = l->SubLayerFile()->Decodes();
+    }
+    // A tile is read when it comes into the circle, again when it comes back into it.
+    EXPECT_EQ(reads, 3 + 2 + 2 + 1 + 2 + 2 + 1);
 }
 
 TEST_F(SubLayers, ATileThatDoesNotDecodeDrawsNothingIsToldOnceAndNotReadAgain) {
