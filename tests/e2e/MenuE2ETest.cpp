@@ -6,6 +6,7 @@
 #include "shell/InfoActionStateForm.h"
 #include "shell/InfoStringActions.h"
 #include "shell/InterfaceTexts.h"
+#include "shell/ItemsControl.h"
 #include "shell/MainMenu.h"
 #include "shell/MiscDrawOptionsForm.h"
 #include "shell/MiscOptionsForm.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
@@ -215,8 +217,16 @@ TEST_F(MenuE2E, OptionsTranslationAndUtilitiesAsAUserDrivesThem) {
     EXPECT_EQ(PlanColour(form, {130, 56, 0}), road);
 
     // "Настройки" → "Разное": interval 5.
+    form.SetVideoReadOnly(false);
     {
         TModalHelper helper([&](QWidget *w) {
+            // The window opens on the program's state, and a tick changes it.
+            auto *readOnly = w->findChild<QCheckBox *>("FVideoReadOnlyCB");
+            EXPECT_FALSE(readOnly->isChecked());
+            readOnly->click();
+            EXPECT_TRUE(form.VideoReadOnly());
+            EXPECT_EQ(w->findChild<QCheckBox *>("SelectedPolygonHatchBox")->isChecked(),
+                      TItemsControlModule::Instance()->DrawHatch);
             w->findChild<QSpinBox *>("AutoSaveSpinEdit")->setValue(5);
             w->grab().save(BuildFile("e2e-menu-options.png"));
             static_cast<QDialog *>(w)->accept();
