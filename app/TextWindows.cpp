@@ -48,23 +48,23 @@ const struct {
     const char *ClassName;
     QWidget *(*Make)();
 } Windows[] = {
-    {"TGroupsEditorForm", [] -> QWidget * { return new TGroupsEditorForm(MainForm()->CurrentStreet()); }},
+    {"TGroupsEditorForm", []() -> QWidget * { return new TGroupsEditorForm(MainForm()->CurrentStreet()); }},
     {"TInfoActionStateForm", Plain<TInfoActionStateForm>},
     {"TMiscDrawOptionsForm",
-     [] -> QWidget * { return new TMiscDrawOptionsForm(MainForm()->CurrentStreet()); }},
+     []() -> QWidget * { return new TMiscDrawOptionsForm(MainForm()->CurrentStreet()); }},
     {"TMiscOptionsForm", Plain<TMiscOptionsForm>},
     {"TTranslateForm", Plain<TTranslateForm>},
-    {"TCheckListForm", [] -> QWidget * { return new TCheckListForm({}, {}, {}, {}); }},
-    {"TValueEditorForm", [] -> QWidget * { return new TValueEditorForm({}, {}, {}); }},
-    {"TAlignEditorForm", [] -> QWidget * { return new TAlignEditorForm({}, {}, 0); }},
+    {"TCheckListForm", []() -> QWidget * { return new TCheckListForm({}, {}, {}, {}); }},
+    {"TValueEditorForm", []() -> QWidget * { return new TValueEditorForm({}, {}, {}); }},
+    {"TAlignEditorForm", []() -> QWidget * { return new TAlignEditorForm({}, {}, 0); }},
     {"TFloatSpinForm",
-     [] -> QWidget * {
+     []() -> QWidget * {
          return new TFloatSpinForm(
              {}, {}, [](double) {}, 0);
      }},
-    {"TSelectStringDialog", [] -> QWidget * { return new TSelectStringDialog({}, {}, {}, -1); }},
-    {"TStringsEditorForm", [] -> QWidget * { return new TStringsEditorForm({}); }},
-    {"TTagSetEditorForm", [] -> QWidget * { return new TTagSetEditorForm({}, {}, {}); }},
+    {"TSelectStringDialog", []() -> QWidget * { return new TSelectStringDialog({}, {}, {}, -1); }},
+    {"TStringsEditorForm", []() -> QWidget * { return new TStringsEditorForm({}); }},
+    {"TTagSetEditorForm", []() -> QWidget * { return new TTagSetEditorForm({}, {}, {}); }},
     {"TEMFGridForm", Plain<TEMFGridForm>},
     {"TMakePolygonForm", Plain<TMakePolygonForm>},
     {"TTablePreviewForm", Plain<TTablePreviewForm>},
@@ -81,17 +81,18 @@ const struct {
     {"TPrintSetupForm", Plain<TPrintSetupForm>},
     {"TPasspChecksForm", Plain<TPasspChecksForm>},
     {"TContourCoordsForm",
-     [] -> QWidget * { return new TContourCoordsForm(ContourCoordsHostOf(*MainForm())); }},
+     []() -> QWidget * { return new TContourCoordsForm(ContourCoordsHostOf(*MainForm())); }},
     {"TECEFEditorForm", Plain<TECEFEditorForm>},
     {"TStreetTransformForm",
-     [] -> QWidget * { return new TStreetTransformForm(StreetTransformHostOf(*MainForm())); }},
+     []() -> QWidget * { return new TStreetTransformForm(StreetTransformHostOf(*MainForm())); }},
     {"TBlockListEditorForm",
-     [] -> QWidget * { return new TBlockListEditorForm(Street().BlockDefs(), Street()); }},
+     []() -> QWidget * { return new TBlockListEditorForm(Street().BlockDefs(), Street()); }},
     {"TLineDefsEditorForm",
-     [] -> QWidget * { return new TLineDefsEditorForm(Street().LineDefs(), Street()); }},
-    {"TFigDefsEditorForm", [] -> QWidget * { return new TFigDefsEditorForm(Street().FigDefs(), Street()); }},
-    {"TLnRazmetParamsForm", [] -> QWidget * { return new TLnRazmetParamsForm(Street()); }},
-    {"TStreetInfoForm", [] -> QWidget * { return new TStreetInfoForm(Street()); }},
+     []() -> QWidget * { return new TLineDefsEditorForm(Street().LineDefs(), Street()); }},
+    {"TFigDefsEditorForm",
+     []() -> QWidget * { return new TFigDefsEditorForm(Street().FigDefs(), Street()); }},
+    {"TLnRazmetParamsForm", []() -> QWidget * { return new TLnRazmetParamsForm(Street()); }},
+    {"TStreetInfoForm", []() -> QWidget * { return new TStreetInfoForm(Street()); }},
 };
 
 } // namespace

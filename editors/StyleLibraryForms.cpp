@@ -302,10 +302,43 @@ void TDefsEditorForm::done(int result) {
     QDialog::done(result);
 }
 
+// ---- What every library shares
+
+template <class TList, class TDef>
+TLibraryEditorForm<TList, TDef>::TLibraryEditorForm(TList &library, TStreetStructure &street, QWidget *parent)
+    : TDefsEditorForm(street, parent), library_(library) {}
+
+template <class TList, class TDef> int TLibraryEditorForm<TList, TDef>::Count() const {
+    return library_.Count();
+}
+
+template <class TList, class TDef> std::string TLibraryEditorForm<TList, TDef>::NameAt(int i) const {
+    return library_.Items(i)->Name.Bytes();
+}
+
+template <class TList, class TDef> void TLibraryEditorForm<TList, TDef>::ReadOne(TStream &stream) {
+    TDef def;
+    ReadDefinitionFile(stream, def);
+    CopyDefinition(def, *library_.Add());
+}
+
+template <class TList, class TDef>
+void TLibraryEditorForm<TList, TDef>::WriteOne(int i, TStream &stream) const {
+    library_.Items(i)->SaveToStream(stream);
+}
+
+template <class TList, class TDef> void TLibraryEditorForm<TList, TDef>::WriteAll(TStream &stream) const {
+    library_.SaveToStream(stream);
+}
+
+template class TLibraryEditorForm<TDsnFigDefList, TDsnFigDef>;
+template class TLibraryEditorForm<TDsnLineDefList, TDsnLineDef>;
+template class TLibraryEditorForm<TDsnBlockDefList, TDsnBlockDef>;
+
 // ---- Fill styles
 
 TFigDefsEditorForm::TFigDefsEditorForm(TDsnFigDefList &library, TStreetStructure &street, QWidget *parent)
-    : TDefsEditorForm(street, parent), library_(library), ui_(std::make_unique<Ui::FigDefsEditorForm>()) {
+    : TLibraryEditorForm(library, street, parent), ui_(std::make_unique<Ui::FigDefsEditorForm>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("FigDefsEditorForm"));
     const auto number = [this](TFloatSpinEdit *edit, float TDsnFigDef::*field) {
@@ -344,12 +377,6 @@ bool TFigDefsEditorForm::Execute(TDsnFigDefList &library, TStreetStructure &stre
     return form.exec() == QDialog::Accepted;
 }
 
-int TFigDefsEditorForm::Count() const {
-    return library_.Count();
-}
-std::string TFigDefsEditorForm::NameAt(int i) const {
-    return library_.Items(i)->Name.Bytes();
-}
 void TFigDefsEditorForm::SetNameAt(int i, const std::string &name) {
     library_.Items(i)->Name = Cp1251String(name);
 }
@@ -361,17 +388,6 @@ void TFigDefsEditorForm::AddNew() {
 }
 void TFigDefsEditorForm::DeleteAt(int i) {
     library_.Delete(i);
-}
-void TFigDefsEditorForm::ReadOne(TStream &stream) {
-    TDsnFigDef def;
-    ReadDefinitionFile(stream, def);
-    CopyDefinition(def, *library_.Add());
-}
-void TFigDefsEditorForm::WriteOne(int i, TStream &stream) const {
-    library_.Items(i)->SaveToStream(stream);
-}
-void TFigDefsEditorForm::WriteAll(TStream &stream) const {
-    library_.SaveToStream(stream);
 }
 void TFigDefsEditorForm::RestoreAll(TStream &stream) {
     library_.LoadFromStream(stream);
@@ -401,7 +417,7 @@ void TFigDefsEditorForm::ShowFields(int i) {
 // ---- Line styles
 
 TLineDefsEditorForm::TLineDefsEditorForm(TDsnLineDefList &library, TStreetStructure &street, QWidget *parent)
-    : TDefsEditorForm(street, parent), library_(library), ui_(std::make_unique<Ui::LineDefsEditorForm>()) {
+    : TLibraryEditorForm(library, street, parent), ui_(std::make_unique<Ui::LineDefsEditorForm>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("LineDefsEditorForm"));
     const auto number = [this](TFloatSpinEdit *edit, float TDsnLineDef::*field, bool positive) {
@@ -467,12 +483,6 @@ bool TLineDefsEditorForm::Execute(TDsnLineDefList &library, TStreetStructure &st
     return form.exec() == QDialog::Accepted;
 }
 
-int TLineDefsEditorForm::Count() const {
-    return library_.Count();
-}
-std::string TLineDefsEditorForm::NameAt(int i) const {
-    return library_.Items(i)->Name.Bytes();
-}
 void TLineDefsEditorForm::SetNameAt(int i, const std::string &name) {
     library_.Items(i)->Name = Cp1251String(name);
 }
@@ -485,17 +495,6 @@ void TLineDefsEditorForm::AddNew() {
 }
 void TLineDefsEditorForm::DeleteAt(int i) {
     library_.Delete(i);
-}
-void TLineDefsEditorForm::ReadOne(TStream &stream) {
-    TDsnLineDef def;
-    ReadDefinitionFile(stream, def);
-    CopyDefinition(def, *library_.Add());
-}
-void TLineDefsEditorForm::WriteOne(int i, TStream &stream) const {
-    library_.Items(i)->SaveToStream(stream);
-}
-void TLineDefsEditorForm::WriteAll(TStream &stream) const {
-    library_.SaveToStream(stream);
 }
 void TLineDefsEditorForm::RestoreAll(TStream &stream) {
     library_.LoadFromStream(stream);
@@ -574,7 +573,7 @@ void TBlockPaintBox::mouseDoubleClickEvent(QMouseEvent *event) {
 
 TBlockListEditorForm::TBlockListEditorForm(TDsnBlockDefList &library, TStreetStructure &street,
                                            QWidget *parent)
-    : TDefsEditorForm(street, parent), library_(library), ui_(std::make_unique<Ui::BlockListEditorForm>()) {
+    : TLibraryEditorForm(library, street, parent), ui_(std::make_unique<Ui::BlockListEditorForm>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BlockListEditorForm"));
     const auto number = [this](TFloatSpinEdit *edit, float TDsnBlockDef::*field) {
@@ -634,12 +633,6 @@ void TBlockListEditorForm::SavePicture() {
         SaveBitmap(library_.Items(Selected())->Bitmap);
 }
 
-int TBlockListEditorForm::Count() const {
-    return library_.Count();
-}
-std::string TBlockListEditorForm::NameAt(int i) const {
-    return library_.Items(i)->Name.Bytes();
-}
 void TBlockListEditorForm::SetNameAt(int i, const std::string &name) {
     library_.Items(i)->SetName(Cp1251String(name));
 }
@@ -652,17 +645,6 @@ void TBlockListEditorForm::AddNew() {
 void TBlockListEditorForm::DeleteAt(int i) {
     ui_->PaintBox->SetBlock(nullptr);
     library_.Delete(i);
-}
-void TBlockListEditorForm::ReadOne(TStream &stream) {
-    TDsnBlockDef def;
-    ReadDefinitionFile(stream, def);
-    CopyDefinition(def, *library_.Add());
-}
-void TBlockListEditorForm::WriteOne(int i, TStream &stream) const {
-    library_.Items(i)->SaveToStream(stream);
-}
-void TBlockListEditorForm::WriteAll(TStream &stream) const {
-    library_.SaveToStream(stream);
 }
 void TBlockListEditorForm::RestoreAll(TStream &stream) {
     ui_->PaintBox->SetBlock(nullptr);

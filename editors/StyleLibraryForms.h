@@ -29,6 +29,8 @@ class QMenu;
 class TBitmap;
 class TDsnBlockDef;
 class TDsnBlockDefList;
+class TDsnFigDef;
+class TDsnLineDef;
 class TDsnFigDefList;
 class TDsnLineDefList;
 class TDsnPicture;
@@ -94,7 +96,6 @@ public:
     void done(int result) override;
 
 protected:
-
     TStreetStructure &street_;
 
 private:
@@ -107,7 +108,21 @@ private:
     bool showing_ = false;
 };
 
-class TFigDefsEditorForm : public TDefsEditorForm {
+// The operations every kind of library shares, whatever its definitions hold (defined for the three kinds
+// in the source file).
+template <class TList, class TDef> class TLibraryEditorForm : public TDefsEditorForm {
+protected:
+    TLibraryEditorForm(TList &library, TStreetStructure &street, QWidget *parent);
+    int Count() const override;
+    std::string NameAt(int i) const override;
+    void ReadOne(TStream &stream) override;
+    void WriteOne(int i, TStream &stream) const override;
+    void WriteAll(TStream &stream) const override;
+
+    TList &library_;
+};
+
+class TFigDefsEditorForm : public TLibraryEditorForm<TDsnFigDefList, TDsnFigDef> {
     Q_OBJECT
 public:
     TFigDefsEditorForm(TDsnFigDefList &library, TStreetStructure &street, QWidget *parent = nullptr);
@@ -116,14 +131,9 @@ public:
     static bool Execute(TDsnFigDefList &library, TStreetStructure &street, QWidget *parent = nullptr);
 
 protected:
-    int Count() const override;
-    std::string NameAt(int i) const override;
     void SetNameAt(int i, const std::string &name) override;
     void AddNew() override;
     void DeleteAt(int i) override;
-    void ReadOne(TStream &stream) override;
-    void WriteOne(int i, TStream &stream) const override;
-    void WriteAll(TStream &stream) const override;
     void RestoreAll(TStream &stream) override;
     void Publish() override;
     QString DefFilter() const override;
@@ -132,11 +142,10 @@ protected:
     void FieldsChanged(int i) override;
 
 private:
-    TDsnFigDefList &library_;
     std::unique_ptr<Ui::FigDefsEditorForm> ui_;
 };
 
-class TLineDefsEditorForm : public TDefsEditorForm {
+class TLineDefsEditorForm : public TLibraryEditorForm<TDsnLineDefList, TDsnLineDef> {
     Q_OBJECT
 public:
     TLineDefsEditorForm(TDsnLineDefList &library, TStreetStructure &street, QWidget *parent = nullptr);
@@ -145,14 +154,9 @@ public:
     static bool Execute(TDsnLineDefList &library, TStreetStructure &street, QWidget *parent = nullptr);
 
 protected:
-    int Count() const override;
-    std::string NameAt(int i) const override;
     void SetNameAt(int i, const std::string &name) override;
     void AddNew() override;
     void DeleteAt(int i) override;
-    void ReadOne(TStream &stream) override;
-    void WriteOne(int i, TStream &stream) const override;
-    void WriteAll(TStream &stream) const override;
     void RestoreAll(TStream &stream) override;
     void Publish() override;
     QString DefFilter() const override;
@@ -161,7 +165,6 @@ protected:
     void FieldsChanged(int i) override;
 
 private:
-    TDsnLineDefList &library_;
     std::unique_ptr<Ui::LineDefsEditorForm> ui_;
 };
 
@@ -193,7 +196,7 @@ private:
 // (design lines of a line style, design figures of a fill style) are marked for their rebuild; how many.
 int StyleFieldsChanged(TStreetStructure &street, int typeCode, const std::string &styleName);
 
-class TBlockListEditorForm : public TDefsEditorForm {
+class TBlockListEditorForm : public TLibraryEditorForm<TDsnBlockDefList, TDsnBlockDef> {
     Q_OBJECT
 public:
     TBlockListEditorForm(TDsnBlockDefList &library, TStreetStructure &street, QWidget *parent = nullptr);
@@ -207,14 +210,9 @@ public:
 protected:
     // A click on the "Текстура" label loads a picture.
     bool eventFilter(QObject *watched, QEvent *event) override;
-    int Count() const override;
-    std::string NameAt(int i) const override;
     void SetNameAt(int i, const std::string &name) override;
     void AddNew() override;
     void DeleteAt(int i) override;
-    void ReadOne(TStream &stream) override;
-    void WriteOne(int i, TStream &stream) const override;
-    void WriteAll(TStream &stream) const override;
     void RestoreAll(TStream &stream) override;
     void Publish() override;
     QString DefFilter() const override;
@@ -222,6 +220,5 @@ protected:
     void ShowFields(int i) override;
 
 private:
-    TDsnBlockDefList &library_;
     std::unique_ptr<Ui::BlockListEditorForm> ui_;
 };

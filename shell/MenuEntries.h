@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct TMenuEntryRow {
     const char *Name, *Caption, *Menu;
     void (*Run)(TMainForm &);
 };
+
+// One entry: the menu bar's table entry of that name runs `run` while `context` lives (nullptr returned);
+// a name the table lacks becomes an action at the end of the menu, returned for its maker to delete
+// (nullptr too when the window has no such menu).
+QAction *AddMenuEntry(TMainForm &form, const char *name, const char *caption, const char *menu,
+                      QObject *context, std::function<void()> run);
 
 // The actions of the rows: an entry of the menu bar's table of the same name runs the row while the module
 // lives; any other row becomes an entry at the end of its menu (rows whose menu the window lacks are left

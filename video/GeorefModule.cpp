@@ -1,8 +1,8 @@
-#include "shell/MainMenu.h"
 #include "video/GeorefModule.h"
 
 #include "model/StreetStructure.h"
 #include "shell/MainForm.h"
+#include "shell/MenuEntries.h"
 #include "shell/StartUp.h"
 #include "shell/StreetsHolder.h"
 #include "video/ECEFEditorForm.h"
@@ -15,9 +15,6 @@
 #include <functional>
 
 TGeorefModule::TGeorefModule(TMainForm &form) : form_(form) {
-    QMenu *menu = form.MenuNamed(QStringLiteral("StreetMI"));
-    if (menu == nullptr)
-        return;
     const struct {
         const char *Name, *Caption;
         std::function<void()> Run;
@@ -25,17 +22,9 @@ TGeorefModule::TGeorefModule(TMainForm &form) : form_(form) {
         {"TransformStreetMI", "Преобразование координат", [this] { ShowTransform(); }},
         {"ECEF_Map0_MI", "Глобальные координаты", [this] { EditStreetOrigin(); }},
     };
-    for (const auto &entry : entries) {
-        // The menu bar's own entry of that name takes the handler; a bar without it gets one of ours.
-        if (BindMenuEntry(form, QString::fromLatin1(entry.Name), this, entry.Run))
-            continue;
-        // The menu holds the entry, so that it is found under the main window like the others.
-        auto *action = new QAction(QString::fromUtf8(entry.Caption), menu);
-        action->setObjectName(QString::fromLatin1(entry.Name));
-        connect(action, &QAction::triggered, this, entry.Run);
-        menu->addAction(action);
-        actions_.push_back(action);
-    }
+    for (const auto &entry : entries)
+        if (QAction *action = AddMenuEntry(form, entry.Name, entry.Caption, "StreetMI", this, entry.Run))
+            actions_.push_back(action);
     form.UpdateMenuBar();
 }
 
