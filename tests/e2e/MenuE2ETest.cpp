@@ -149,6 +149,16 @@ TEST_F(MenuE2E, TheBarFollowsItsTableAndEveryEnabledEntryReachesWorkingCode) {
         EXPECT_EQ(live.mid(0, names.size()), names) << menuName.toStdString();
     }
     std::printf("Entries waiting for their windows: %s\n", unbound.join(", ").toUtf8().constData());
+    // Entries whose windows other parts own take their handlers from them; an inert entry takes none.
+    for (const char *name : {"StreetInfoMI", "TransformStreetMI", "ECEF_Map0_MI"}) {
+        EXPECT_TRUE(Entry(form, name)->isEnabled()) << name;
+        EXPECT_TRUE(MenuEntryHasHandler(*Entry(form, name))) << name;
+    }
+    {
+        QObject context;
+        EXPECT_FALSE(BindMenuEntry(form, QStringLiteral("RubricatorMI"), &context, [] {}));
+        EXPECT_FALSE(Entry(form, "RubricatorMI")->isEnabled());
+    }
 
     // Every enabled, shown entry once; whatever window it opens is closed again.
     TScriptedPrompts anyAnswer;
