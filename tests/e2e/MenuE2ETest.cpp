@@ -299,26 +299,35 @@ TEST_F(MenuE2E, OptionsTranslationAndUtilitiesAsAUserDrivesThem) {
         Entry(form, "TranslationMI")->trigger();
     }
     EXPECT_EQ(form.findChild<QMenu *>("FileMI")->title(), "File");
-    // Ctrl+Shift+Enter from a line edit of a modal dialog opens the tool over it.
+    // Ctrl+Shift+Enter from a line edit of a modal dialog opens the tool over it, once per press; Ctrl+Shift
+    // with another key does not.
     bool toolOpened = false;
+    QString openedBy;
     {
         TModalHelper helper([&](QWidget *w) {
             QLineEdit *edit = w->findChild<QLineEdit *>("ZnakScaleEdit");
             edit->setFocus();
+            QString pressing;
             TModalHelper inner([&](QWidget *t) {
                 auto *tool = qobject_cast<TTranslateForm *>(t);
                 toolOpened = tool != nullptr;
+                openedBy = pressing;
                 if (tool) {
                     EXPECT_EQ(tool->Grid().item(fileRow(*tool), 4)->text(), "File");
                     tool->ClickCancel();
                 }
             });
+            pressing = QStringLiteral("A");
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            pressing = QStringLiteral("Return");
             QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(inner.Seen.count(QStringLiteral("TTranslateForm")), 1) << "one press, one window";
             static_cast<TMiscDrawOptionsForm *>(w)->ClickCancel();
         });
         Entry(form, "MiscDrawOptionsMI")->trigger();
     }
     EXPECT_TRUE(toolOpened);
+    EXPECT_EQ(openedBy, QStringLiteral("Return"));
 
     // "Утилиты": the merge of the two curbs' ends.
     Entry(form, "CheckPointConnectionsMI")->trigger();
