@@ -200,7 +200,8 @@ TEST_F(Translation, ApplySetsTheLiveTextsAndAnEmptiedTranslationBringsBackTheDes
         const int ok = RowOf(tool, *W<QPushButton>(options, "OkSB"), "Caption");
         ASSERT_GE(ok, 0);
         EXPECT_EQ(tool.Grid().item(ok, 3)->text(), "as designed");
-        EXPECT_FALSE(tool.Grid().item(ok, 3)->flags() & Qt::ItemIsEditable);
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FALSE(tool.Grid().item(ok, column)->flags() & Qt::ItemIsEditable) << column;
         EXPECT_TRUE(tool.Grid().item(ok, 4)->flags() & Qt::ItemIsEditable);
         tool.Grid().item(ok, 4)->setText("Fine");
         // The close box is refused while neither button was pressed.
