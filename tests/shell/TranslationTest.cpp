@@ -69,6 +69,13 @@ TEST(TranslationList, WhatReadsIsWrittenBackByteForByteAndTheRestIsRefused) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(list.Bytes(), Bytes("Old=1\r\n")) << "a refused reading leaves the list as it was";
     }
+    // The message names the line at fault.
+    TTranslationList list;
+    QString error;
+    EXPECT_FALSE(list.Parse(Bytes("K=v\r\nW=w"), error));
+    EXPECT_EQ(error, QStringLiteral("строка 2 не закончена (нет CR LF)"));
+    EXPECT_FALSE(list.Parse(Bytes("K=v\r\nW=w\r\nno equals\r\n"), error));
+    EXPECT_EQ(error, QStringLiteral("строка 3 не вида ключ=значение"));
 }
 
 TEST(TranslationList, SetValueKeepsOrderRemovesOnEmptyAndRefusesWhatCannotBeStored) {
