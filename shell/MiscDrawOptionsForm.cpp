@@ -80,8 +80,10 @@ void TMiscDrawOptionsForm::Load() {
     (Option(street_, "RWWhite") ? f.RWWhiteRB : f.RWGrayRB)->setChecked(true);
     f.ZnakScaleEdit->setText(ToQString(street_.GetStrOption(Cp1251String("ZnakScale"))));
     f.KmSignScaledCB->setChecked(Option(street_, "KMSignScaled"));
-    f.RazmerScaleEdit->setText(QString::number(Round(double(street_.GetRazmerScale()) * 100)));
-    f.RazmerRoundEdit->setText(QString::fromStdString(FloatToStrRoundTrip(street_.GetRazmerRound())));
+    scaleText_ = QString::number(Round(double(street_.GetRazmerScale()) * 100));
+    roundText_ = QString::fromStdString(FloatToStrRoundTrip(street_.GetRazmerRound()));
+    f.RazmerScaleEdit->setText(scaleText_);
+    f.RazmerRoundEdit->setText(roundText_);
     const auto colour = static_cast<uint32_t>(street_.GetRazmerColor());
     SetShapeColor(QColor(int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF), int(colour & 0xFF)));
     loading_ = false;
@@ -104,18 +106,25 @@ void TMiscDrawOptionsForm::RadioClicked() {
     Changed();
 }
 
+// A field applies only text that differs from what it last showed or applied: the shown scale is rounded to
+// a percent and a street without the options shows their defaults, so applying untouched text would change
+// what is stored (and mark the street modified) although the user changed nothing.
 void TMiscDrawOptionsForm::ApplyRazmerScale() {
+    const QString text = ui_->RazmerScaleEdit->text();
     int32_t v = 0;
-    if (loading_ || !TryStrToInt(ui_->RazmerScaleEdit->text().toStdString(), v))
+    if (loading_ || text == scaleText_ || !TryStrToInt(text.toStdString(), v))
         return;
+    scaleText_ = text;
     street_.SetRazmerScale(float(v / 100.0));
     Changed();
 }
 
 void TMiscDrawOptionsForm::ApplyRazmerRound() {
+    const QString text = ui_->RazmerRoundEdit->text();
     double v = 0;
-    if (loading_ || !TryStrToFloat(ui_->RazmerRoundEdit->text().toStdString(), v))
+    if (loading_ || text == roundText_ || !TryStrToFloat(text.toStdString(), v))
         return;
+    roundText_ = text;
     street_.SetRazmerRound(v);
     Changed();
 }

@@ -61,6 +61,8 @@ private:
     double savedRound_ = 0;
     int32_t savedColour_ = 0;
     bool savedModified_ = false;
+    // What the dimension fields last showed or applied.
+    QString scaleText_, roundText_;
     bool loading_ = false;
     std::vector<QColor> customColours_;
 };

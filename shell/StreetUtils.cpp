@@ -109,7 +109,8 @@ bool StraightenCopy(const TStreetStructure &source, TStreetStructure &copy) {
         const double x = (along - scales[k].Station) * scales[k].Coefficient + base[k];
         rec->SetPosition({static_cast<float>(x), offset, rec->Z()});
     }
-    copy.InvalidateAllItems();
+    // Every item's outline, place in the item index and drawing follow its moved vertices.
+    copy.AllPointsMoved();
     return true;
 }
 

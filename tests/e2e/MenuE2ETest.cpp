@@ -6,6 +6,7 @@
 #include "shell/InfoActionStateForm.h"
 #include "shell/InfoStringActions.h"
 #include "shell/InterfaceTexts.h"
+#include "shell/ItemsControl.h"
 #include "shell/MainMenu.h"
 #include "shell/MiscDrawOptionsForm.h"
 #include "shell/MiscOptionsForm.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
@@ -147,6 +149,16 @@ TEST_F(MenuE2E, TheBarFollowsItsTableAndEveryEnabledEntryReachesWorkingCode) {
         EXPECT_EQ(live.mid(0, names.size()), names) << menuName.toStdString();
     }
     std::printf("Entries waiting for their windows: %s\n", unbound.join(", ").toUtf8().constData());
+    // Entries whose windows other parts own take their handlers from them; an inert entry takes none.
+    for (const char *name : {"StreetInfoMI", "TransformStreetMI", "ECEF_Map0_MI"}) {
+        EXPECT_TRUE(Entry(form, name)->isEnabled()) << name;
+        EXPECT_TRUE(MenuEntryHasHandler(*Entry(form, name))) << name;
+    }
+    {
+        QObject context;
+        EXPECT_FALSE(BindMenuEntry(form, QStringLiteral("RubricatorMI"), &context, [] {}));
+        EXPECT_FALSE(Entry(form, "RubricatorMI")->isEnabled());
+    }
 
     // Every enabled, shown entry once; whatever window it opens is closed again.
     TScriptedPrompts anyAnswer;
@@ -215,8 +227,16 @@ TEST_F(MenuE2E, OptionsTranslationAndUtilitiesAsAUserDrivesThem) {
     EXPECT_EQ(PlanColour(form, {130, 56, 0}), road);
 
     // "Настройки" → "Разное": interval 5.
+    form.SetVideoReadOnly(false);
     {
         TModalHelper helper([&](QWidget *w) {
+            // The window opens on the program's state, and a tick changes it.
+            auto *readOnly = w->findChild<QCheckBox *>("FVideoReadOnlyCB");
+            EXPECT_FALSE(readOnly->isChecked());
+            readOnly->click();
+            EXPECT_TRUE(form.VideoReadOnly());
+            EXPECT_EQ(w->findChild<QCheckBox *>("SelectedPolygonHatchBox")->isChecked(),
+                      TItemsControlModule::Instance()->DrawHatch);
             w->findChild<QSpinBox *>("AutoSaveSpinEdit")->setValue(5);
             w->grab().save(BuildFile("e2e-menu-options.png"));
             static_cast<QDialog *>(w)->accept();
@@ -284,26 +304,35 @@ TEST_F(MenuE2E, OptionsTranslationAndUtilitiesAsAUserDrivesThem) {
         Entry(form, "TranslationMI")->trigger();
     }
     EXPECT_EQ(form.findChild<QMenu *>("FileMI")->title(), "File");
-    // Ctrl+Shift+Enter from a line edit of a modal dialog opens the tool over it.
+    // Ctrl+Shift+Enter from a line edit of a modal dialog opens the tool over it, once per press; Ctrl+Shift
+    // with another key does not.
     bool toolOpened = false;
+    QString openedBy;
     {
         TModalHelper helper([&](QWidget *w) {
             QLineEdit *edit = w->findChild<QLineEdit *>("ZnakScaleEdit");
             edit->setFocus();
+            QString pressing;
             TModalHelper inner([&](QWidget *t) {
                 auto *tool = qobject_cast<TTranslateForm *>(t);
                 toolOpened = tool != nullptr;
+                openedBy = pressing;
                 if (tool) {
                     EXPECT_EQ(tool->Grid().item(fileRow(*tool), 4)->text(), "File");
                     tool->ClickCancel();
                 }
             });
+            pressing = QStringLiteral("A");
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            pressing = QStringLiteral("Return");
             QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(inner.Seen.count(QStringLiteral("TTranslateForm")), 1) << "one press, one window";
             static_cast<TMiscDrawOptionsForm *>(w)->ClickCancel();
         });
         Entry(form, "MiscDrawOptionsMI")->trigger();
     }
     EXPECT_TRUE(toolOpened);
+    EXPECT_EQ(openedBy, QStringLiteral("Return"));
 
     // "Утилиты": the merge of the two curbs' ends.
     Entry(form, "CheckPointConnectionsMI")->trigger();

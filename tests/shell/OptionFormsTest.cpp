@@ -19,11 +19,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace {
 
@@ -71,6 +74,7 @@ TEST_F(OptionForms, GroupNamesThatCannotNameAGroupAreRefusedAndTheListStays) {
         {" Лес", nullptr},
         {"Лес ", nullptr},
         {"Лес\tПарк", nullptr},
+        {"Лес\x1fПарк", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed);
@@ -97,6 +101,29 @@ TEST_F(OptionForms, GroupNamesThatCannotNameAGroupAreRefusedAndTheListStays) {
     EXPECT_EQ(prompts_.Messages().size(), told);
     EXPECT_EQ(Groups(), (QStringList{"Деревья=ON", "Tech_A=OFF"}));
     EXPECT_FALSE(street.Modified());
+    // A blank inside a name is no control character.
+    prompts_.EnterText(QStringLiteral("Старый парк"));
+    form.AddGroup();
+    EXPECT_EQ(Lines(form.CheckListBox()), (QStringList{"Деревья+", "Tech_A-", "Старый парк+"}));
+    EXPECT_EQ(prompts_.Messages().size(), told);
+}
+
+// The first line removed in the window is still the street's until Ok: another group cannot take its name.
+TEST_F(OptionForms, TheFirstGroupRemovedKeepsItsNameUntilOk) {
+    SetGroups({"A=ON", "B=OFF"});
+    TGroupsEditorForm form(street);
+    form.CheckListBox().setCurrentRow(0);
+    form.RemoveGroup();
+    EXPECT_EQ(Lines(form.CheckListBox()), (QStringList{"B-"}));
+    form.CheckListBox().setCurrentRow(0);
+    prompts_.EnterText(QStringLiteral("a"));
+    form.RenameGroup();
+    EXPECT_EQ(prompts_.Messages().value(0), QStringLiteral("Группа \"a\"уже существует."));
+    EXPECT_EQ(Lines(form.CheckListBox()), (QStringList{"B-"}));
+    EXPECT_EQ(Groups(), (QStringList{"A=ON", "B=OFF"}));
+    form.ClickOk();
+    EXPECT_EQ(Groups(), (QStringList{"B=OFF"}));
+    EXPECT_TRUE(prompts_.Done());
 }
 
 TEST_F(OptionForms, GroupsOkWritesTheLinesInOrderAndTheCloseBoxDiscardsAllButRenames) {
@@ -155,6 +182,24 @@ TEST_F(OptionForms, GroupsOkWritesTheLinesInOrderAndTheCloseBoxDiscardsAllButRen
 }
 
 TEST_F(OptionForms, DrawingOptionsOpenWithTheLastEdgeOptionSetAndTheNextClickKeepsOne) {
+    const struct {
+        bool Diff, All;
+        const char *Checked;
+    } opening[] = {
+        {false, false, "NoUpdateDiffTagEdgesRB"},
+        {true, false, "UpdateDiffTagEdgesRB"},
+        {false, true, "UpdateAllEdgesRB"},
+    };
+    for (const auto &c : opening) {
+        SCOPED_TRACE(c.Checked);
+        TStreetStructure s;
+        s.SetBoolOption(Cp("UpdateDiffTagEdges"), c.Diff);
+        s.SetBoolOption(Cp("UpdateAllEdges"), c.All);
+        TMiscDrawOptionsForm form(s);
+        form.Refresh = [] {};
+        for (const char *name : {"UpdateDiffTagEdgesRB", "UpdateAllEdgesRB", "NoUpdateDiffTagEdgesRB"})
+            EXPECT_EQ(W<QRadioButton>(form, name)->isChecked(), std::string_view(name) == c.Checked) << name;
+    }
     street.SetBoolOption(Cp("UpdateDiffTagEdges"), true);
     street.SetBoolOption(Cp("UpdateAllEdges"), true);
     street.SetBoolOption(Cp("RWWhite"), true);
@@ -197,6 +242,24 @@ TEST_F(OptionForms, DrawingOptionNumbersApplyWhenTypedAndTextThatIsNoNumberFalls
     form.ClickOk();
     EXPECT_FLOAT_EQ(street.GetRazmerScale(), 2.5f);
     EXPECT_DOUBLE_EQ(street.GetRazmerRound(), 0.1);
+
+    // A scale shown rounded to a percent stays as stored while its field is untouched; typed back to what
+    // the field first showed, it takes that value.
+    street.SetRazmerScale(0.7549f);
+    TMiscDrawOptionsForm again(street);
+    again.Refresh = [] {};
+    EXPECT_EQ(W<QLineEdit>(again, "RazmerScaleEdit")->text(), QStringLiteral("75"));
+    W<QLineEdit>(again, "RazmerScaleEdit")->setText(QStringLiteral("90"));
+    again.ApplyRazmerScale();
+    EXPECT_FLOAT_EQ(street.GetRazmerScale(), 0.9f);
+    W<QLineEdit>(again, "RazmerScaleEdit")->setText(QStringLiteral("75"));
+    again.ClickOk();
+    EXPECT_FLOAT_EQ(street.GetRazmerScale(), 0.75f);
+    street.SetRazmerScale(0.7549f);
+    TMiscDrawOptionsForm untouched(street);
+    untouched.Refresh = [] {};
+    untouched.ClickOk();
+    EXPECT_EQ(street.GetRazmerScale(), 0.7549f);
 }
 
 TEST_F(OptionForms, DrawingOptionsCancelPutsEveryOptionBackWithTheModifiedFlag) {
@@ -244,6 +307,25 @@ TEST_F(OptionForms, DrawingOptionsCancelPutsEveryOptionBackWithTheModifiedFlag) 
 // byte for byte, and the window opened on the street read back shows each choice as it was made.
 TEST_F(OptionForms, DrawingOptionsSetInTheWindowSurviveASaveAndAReading) {
     street.ClearModified();
+    const std::vector<uint8_t> plain = sptest::SaveBytes(street);
+    // Opened on a street without options: Ok untouched writes none, and Cancel after changes takes every
+    // option it wrote away again.
+    for (bool cancel : {false, true}) {
+        TMiscDrawOptionsForm form(street);
+        int refreshes = 0;
+        form.Refresh = [&] { ++refreshes; };
+        if (cancel) {
+            W<QRadioButton>(form, "UpdateDiffTagEdgesRB")->click();
+            W<QLineEdit>(form, "ZnakScaleEdit")->setText(QStringLiteral("90"));
+            form.ClickCancel();
+        } else {
+            EXPECT_EQ(refreshes, 0) << "opening changes nothing";
+            form.ClickOk();
+        }
+        EXPECT_EQ(street.DrawOpts().Count(), 0) << (cancel ? "Cancel" : "Ok");
+        EXPECT_FALSE(street.Modified());
+        EXPECT_EQ(sptest::SaveBytes(street), plain);
+    }
     auto set = [&](TMiscDrawOptionsForm &form) {
         W<QRadioButton>(form, "UpdateAllEdgesRB")->click();
         W<QRadioButton>(form, "RWWhiteRB")->click();
@@ -295,6 +377,33 @@ TEST_F(OptionForms, DrawingOptionsSetInTheWindowSurviveASaveAndAReading) {
     again.ClickOk();
     EXPECT_EQ(sptest::SaveBytes(*read), bytes);
     EXPECT_TRUE(prompts_.Done());
+}
+
+// A click on the colour shape opens the chooser once; a press in a number field applies what was typed there.
+TEST_F(OptionForms, ClicksOnTheColourShapeAndInTheNumberFields) {
+    street.SetRazmerScale(1);
+    TMiscDrawOptionsForm form(street);
+    form.Refresh = [] {};
+    auto send = [](QWidget *w, QEvent::Type type) {
+        const QPointF at(2, 2);
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    QWidget *shape = W<QWidget>(form, "RazmerColorShape");
+    prompts_.Colour(QColor(1, 2, 3));
+    send(shape, QEvent::MouseButtonPress);
+    send(shape, QEvent::MouseButtonRelease);
+    EXPECT_EQ(static_cast<uint32_t>(street.GetRazmerColor()), 0xFF010203u);
+    EXPECT_TRUE(prompts_.Done()) << prompts_.Unexpected().join("; ").toStdString();
+    W<QLineEdit>(form, "RazmerScaleEdit")->setText(QStringLiteral("60"));
+    W<QLineEdit>(form, "RazmerRoundEdit")->setText(QStringLiteral("0.5"));
+    send(W<QLineEdit>(form, "RazmerRoundEdit"), QEvent::MouseButtonPress);
+    EXPECT_DOUBLE_EQ(street.GetRazmerRound(), 0.5);
+    EXPECT_FLOAT_EQ(street.GetRazmerScale(), 1.0f) << "the other field waits for its own press";
+    send(W<QLineEdit>(form, "RazmerScaleEdit"), QEvent::MouseButtonPress);
+    EXPECT_FLOAT_EQ(street.GetRazmerScale(), 0.6f);
+    EXPECT_TRUE(prompts_.Done()) << prompts_.Unexpected().join("; ").toStdString();
 }
 
 TEST_F(OptionForms, ColourDialogCancelledChangesNothing) {

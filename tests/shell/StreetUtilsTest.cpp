@@ -77,7 +77,15 @@ protected:
     std::vector<TXYZ> Straightened() {
         const std::vector<uint8_t> before = sptest::SaveBytes(street);
         std::unique_ptr<TStreetStructure> copy = sptest::LoadBytes(before);
+        // Outlines built before (as a drawing builds them) follow the moved vertices.
+        for (const auto &item : copy->Lists(BortTypeCode))
+            item->Points.EnsureGeometry();
         EXPECT_TRUE(StraightenCopy(street, *copy));
+        for (const auto &item : copy->Lists(BortTypeCode)) {
+            item->Points.EnsureGeometry();
+            EXPECT_EQ(item->Points.Dense().front(), item->Points.GetPoint(0))
+                << "the outline follows its vertices";
+        }
         EXPECT_EQ(sptest::SaveBytes(street), before) << "the source stays as it was";
         std::vector<TXYZ> points;
         const TAbstractItem *c = copy->Lists(BortTypeCode).Items(0);

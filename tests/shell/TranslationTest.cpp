@@ -69,6 +69,13 @@ TEST(TranslationList, WhatReadsIsWrittenBackByteForByteAndTheRestIsRefused) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(list.Bytes(), Bytes("Old=1\r\n")) << "a refused reading leaves the list as it was";
     }
+    // The message names the line at fault.
+    TTranslationList list;
+    QString error;
+    EXPECT_FALSE(list.Parse(Bytes("K=v\r\nW=w"), error));
+    EXPECT_EQ(error, QStringLiteral("строка 2 не закончена (нет CR LF)"));
+    EXPECT_FALSE(list.Parse(Bytes("K=v\r\nW=w\r\nno equals\r\n"), error));
+    EXPECT_EQ(error, QStringLiteral("строка 3 не вида ключ=значение"));
 }
 
 TEST(TranslationList, SetValueKeepsOrderRemovesOnEmptyAndRefusesWhatCannotBeStored) {
@@ -200,7 +207,8 @@ TEST_F(Translation, ApplySetsTheLiveTextsAndAnEmptiedTranslationBringsBackTheDes
         const int ok = RowOf(tool, *W<QPushButton>(options, "OkSB"), "Caption");
         ASSERT_GE(ok, 0);
         EXPECT_EQ(tool.Grid().item(ok, 3)->text(), "as designed");
-        EXPECT_FALSE(tool.Grid().item(ok, 3)->flags() & Qt::ItemIsEditable);
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FALSE(tool.Grid().item(ok, column)->flags() & Qt::ItemIsEditable) << column;
         EXPECT_TRUE(tool.Grid().item(ok, 4)->flags() & Qt::ItemIsEditable);
         tool.Grid().item(ok, 4)->setText("Fine");
         // The close box is refused while neither button was pressed.
