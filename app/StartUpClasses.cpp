@@ -13,6 +13,7 @@
 #include "objects/StandInItems.h"
 #include "shell/ItemsControl.h"
 #include "shell/PointsEditor.h"
+#include "video/VideoPlanCtrl2.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void RegisterStartUpClasses() {
     RegisterObjects();
     RegisterExchangeObjects();
     RegisterStandInItemClasses();
+    RegisterVideoControls();
     RegisterItemsControl();
     RegisterPointsEditor();
     RegisterEditorModules();

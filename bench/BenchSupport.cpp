@@ -15,6 +15,8 @@ namespace {
 struct TPair {
     std::string caseName, ours, baseline, counter, unit;
     TFigure figure;
+    // When not empty, the baseline is the sum of these.
+    std::vector<std::string> parts;
 };
 
 std::vector<TPair> &Pairs() {
@@ -44,9 +46,18 @@ public:
 bool Figure(const TPair &p, const benchmark::BenchmarkReporter::Run &r, double &value, std::string &unit) {
     const double secs = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     switch (p.figure) {
-    case TFigure::TimeMs: value = secs * 1e3; unit = "ms"; return true;
-    case TFigure::TimeUs: value = secs * 1e6; unit = "us"; return true;
-    case TFigure::TimeNs: value = secs * 1e9; unit = "ns"; return true;
+    case TFigure::TimeMs:
+        value = secs * 1e3;
+        unit = "ms";
+        return true;
+    case TFigure::TimeUs:
+        value = secs * 1e6;
+        unit = "us";
+        return true;
+    case TFigure::TimeNs:
+        value = secs * 1e9;
+        unit = "ns";
+        return true;
     case TFigure::Counter: {
         auto it = r.counters.find(p.counter);
         if (it == r.counters.end())
@@ -63,14 +74,22 @@ bool Figure(const TPair &p, const benchmark::BenchmarkReporter::Run &r, double &
 
 void ResultPair(const std::string &caseName, const std::string &ours, const std::string &baseline,
                 TFigure figure, const std::string &counter, const std::string &unit) {
-    Pairs().push_back({caseName, ours, baseline, counter, unit, figure});
+    Pairs().push_back({caseName, ours, baseline, counter, unit, figure, {}});
 }
 
-void SetProgramName(const std::string &name) { ProgramName() = name; }
+void ResultSum(const std::string &caseName, const std::string &ours, const std::vector<std::string> &parts,
+               TFigure figure) {
+    Pairs().push_back({caseName, ours, {}, {}, {}, figure, parts});
+}
+
+void SetProgramName(const std::string &name) {
+    ProgramName() = name;
+}
 
 std::string NumberText(double v, int digits) {
     char buf[64];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
     return std::string(buf, r.ptr);
 }
 
@@ -91,16 +110,28 @@ int main(int argc, char **argv) {
     TCollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const TPair &p : Pairs()) {
-        auto a = reporter.runs.find(p.ours), b = reporter.runs.find(p.baseline);
-        if (a == reporter.runs.end() || b == reporter.runs.end())
+        auto a = reporter.runs.find(p.ours);
+        if (a == reporter.runs.end())
             continue; // filtered out on the command line
         double va = 0, vb = 0;
         std::string ua, ub;
-        if (!Figure(p, a->second, va, ua) || !Figure(p, b->second, vb, ub))
+        if (!Figure(p, a->second, va, ua))
+            continue;
+        bool complete = true;
+        for (const std::string &name : p.parts.empty() ? std::vector<std::string>{p.baseline} : p.parts) {
+            auto b = reporter.runs.find(name);
+            double v = 0;
+            if (b == reporter.runs.end() || !Figure(p, b->second, v, ub)) {
+                complete = false;
+                break;
+            }
+            vb += v;
+        }
+        if (!complete)
             continue;
         std::printf("RESULT %s/%s: ours %s %s, baseline %s %s, ratio %s\n", ProgramName().c_str(),
-                    p.caseName.c_str(), NumberText(va).c_str(), ua.c_str(), NumberText(vb).c_str(), ub.c_str(),
-                    NumberText(vb != 0 ? va / vb : 0.0, 4).c_str());
+                    p.caseName.c_str(), NumberText(va).c_str(), ua.c_str(), NumberText(vb).c_str(),
+                    ub.c_str(), NumberText(vb != 0 ? va / vb : 0.0, 4).c_str());
     }
     benchmark::Shutdown();
     return 0;

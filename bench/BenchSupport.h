@@ -5,14 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace spbench {
 
 enum class TFigure {
-    TimeMs,      // real time per iteration, milliseconds
-    TimeUs,      // real time per iteration, microseconds
-    TimeNs,      // real time per iteration, nanoseconds
-    Counter,     // a named user counter (rate counters give per-second values)
+    TimeMs,  // real time per iteration, milliseconds
+    TimeUs,  // real time per iteration, microseconds
+    TimeNs,  // real time per iteration, nanoseconds
+    Counter, // a named user counter (rate counters give per-second values)
 };
 
 // Pairs the benchmark named `ours` with the one named `baseline` (full names as Google Benchmark prints
@@ -20,6 +21,11 @@ enum class TFigure {
 void ResultPair(const std::string &caseName, const std::string &ours, const std::string &baseline,
                 TFigure figure = TFigure::TimeMs, const std::string &counter = {},
                 const std::string &unit = {});
+
+// As ResultPair with the baseline the sum of several benchmarks' times (what a whole costs against its
+// parts run alone); time figures only.
+void ResultSum(const std::string &caseName, const std::string &ours, const std::vector<std::string> &parts,
+               TFigure figure = TFigure::TimeMs);
 
 // printf's "%.<digits>g" with "." whatever the locale: the programs that open a Qt application run in the
 // user's locale, and the RESULT lines are read by scripts.

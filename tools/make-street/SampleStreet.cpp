@@ -248,6 +248,7 @@ public:
         Stops();
         Dimensions();
         CalcArea();
+        Measures();
         Street_.SetName(Cp("Образцовый проспект"));
         Street_.SetStart(Cp("от площади"));
         Street_.SetFinish(Cp("до моста"));
@@ -499,6 +500,21 @@ public:
                                    {135.5, -19.0}, {150.0, -19.0}})
             along->Points.InsertNewPoint(along->Points.Count(), At(a, c));
         along->SetContour(axis);
+    }
+
+    // A radius measure on the bend of the right outer curb, and a slope measure along the left road way
+    // (its stations and heights wait for a survey to be open).
+    void Measures() {
+        if (Has(RadiusMeasureTypeCode)) {
+            TAbstractItem *radius = Street_.Lists(RadiusMeasureTypeCode).AddNew();
+            for (int k : {4, 10, 16})
+                radius->Points.Insert(radius->Points.Count(), Grid_[2][static_cast<std::size_t>(k)]);
+        }
+        if (Has(SlopeMeasureTypeCode)) {
+            TAbstractItem *slope = Street_.Lists(SlopeMeasureTypeCode).AddNew();
+            for (double along : {90.0, 140.0})
+                slope->Points.InsertNewPoint(slope->Points.Count(), At(along, 6));
+        }
     }
 
 private:

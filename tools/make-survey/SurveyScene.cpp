@@ -52,6 +52,16 @@ TRoadScene::TRoadScene() : StartHeading(-Pi / 6), ArcAngle(Pi / 3) {
     Update();
 }
 
+void TRoadScene::TiltCameras() {
+    const float deg = static_cast<float>(Pi / 180);
+    Platform[4] = 2 * deg;
+    Platform[5] = -1 * deg;
+    for (TCamera &c : Cameras) {
+        c.Params[4] += 6 * deg;
+        c.Params[5] += 3 * deg;
+    }
+}
+
 void TRoadScene::Update() {
     const double h1 = StartHeading, h2 = StartHeading + ArcAngle;
     d1x_ = std::cos(h1);

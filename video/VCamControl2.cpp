@@ -1,0 +1,235 @@
+#include "video/VCamControl2.h"
+
+#include "ui_VCamControl2Form.h"
+
+#include "engine/Streams.h"
+#include "shell/FloatSpinEdit.h"
+#include "shell/FormPlacement.h"
+#include "shell/MainForm.h"
+#include "shell/UserPrompts.h"
+#include "video/VideoPlan2.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+// The values from this index on are angles, shown in degrees.
+constexpr int FirstAngle = 3;
+
+QPointer<TVCamControl2Form> &Instance() {
+    static QPointer<TVCamControl2Form> form;
+    return form;
+}
+
+void SetUpDialog(TStoredFileDialog &d, const QString &ext, bool save) {
+    d.RegKeyName = QStringLiteral("CamConsts");
+    d.Filter = QStringLiteral("*.%1|*.%1").arg(ext);
+    if (save)
+        d.DefaultExt = ext;
+}
+
+double Shown(int index, float value) {
+    return index >= FirstAngle ? double(value) * 180 / Pi : double(value);
+}
+
+float Stored(int index, double shown) {
+    return float(index >= FirstAngle ? Pi * shown / 180 : shown);
+}
+
+} // namespace
+
+TVCamControl2Form::TVCamControl2Form(TCamControlHost host, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Ui::VCamControl2Form>()), host_(std::move(host)) {
+    ui_->setupUi(this);
+    for (TStoredFileDialog *d : std::initializer_list<TStoredFileDialog *>{&CamOpenDialog, &CamSaveDialog})
+        SetUpDialog(*d, QStringLiteral("CamParams"), d == &CamSaveDialog);
+    for (TStoredFileDialog *d :
+         std::initializer_list<TStoredFileDialog *>{&PlatformOpenDialog, &PlatformSaveDialog})
+        SetUpDialog(*d, QStringLiteral("PlatformParams"), d == &PlatformSaveDialog);
+    for (TFloatSpinEdit *e : Edits())
+        connect(e, &TFloatSpinEdit::Changed, this, [this] { EditChange(); });
+    connect(ui_->LoadCamSB, &QToolButton::clicked, this, [this] { LoadCamSBClick(); });
+    connect(ui_->SaveCamSB, &QToolButton::clicked, this, [this] { SaveCamSBClick(); });
+    connect(ui_->LoadPlatformSB, &QToolButton::clicked, this, [this] { LoadPlatformSBClick(); });
+    connect(ui_->SavePlatformSB, &QToolButton::clicked, this, [this] { SavePlatformSBClick(); });
+    adjustSize();
+    RestoreWidgetPos(this, false);
+}
+
+TVCamControl2Form::~TVCamControl2Form() {
+    SaveWidgetPos(this, false);
+}
+
+std::vector<TFloatSpinEdit *> TVCamControl2Form::Edits() const {
+    return {ui_->CamXEdit,        ui_->CamYEdit,      ui_->CamZEdit,           ui_->CamKourceEdit,
+            ui_->CamTangEdit,     ui_->CamKrenEdit,   ui_->CamViewEdit,        ui_->PlatformXEdit,
+            ui_->PlatformYEdit,   ui_->PlatformZEdit, ui_->PlatformKourceEdit, ui_->PlatformTangEdit,
+            ui_->PlatformKrenEdit};
+}
+
+void TVCamControl2Form::LoadEdits() {
+    TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
+    TFVideoStream *s = d ? d->CurrentStream() : nullptr;
+    if (!s)
+        return;
+    std::array<float, CamCount> cam{};
+    std::array<float, PlatformCount> platform{};
+    s->GetCamParams(cam.data());
+    d->CurrentFile()->GetPlatform(platform.data());
+    loading_ = true;
+    const std::vector<TFloatSpinEdit *> edits = Edits();
+    for (int i = 0; i < CamCount; ++i)
+        edits[std::size_t(i)]->SetValue(Shown(i, cam[std::size_t(i)]));
+    for (int i = 0; i < PlatformCount; ++i)
+        edits[std::size_t(CamCount + i)]->SetValue(Shown(i, platform[std::size_t(i)]));
+    loading_ = false;
+}
+
+void TVCamControl2Form::ApplyEdits() {
+    TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
+    TFVideoStream *s = d ? d->CurrentStream() : nullptr;
+    if (!s)
+        return;
+    std::array<float, CamCount> cam{};
+    std::array<float, PlatformCount> platform{};
+    const std::vector<TFloatSpinEdit *> edits = Edits();
+    for (int i = 0; i < CamCount; ++i)
+        cam[std::size_t(i)] = Stored(i, edits[std::size_t(i)]->Value());
+    for (int i = 0; i < PlatformCount; ++i)
+        platform[std::size_t(i)] = Stored(i, edits[std::size_t(CamCount + i)]->Value());
+    s->SetCamParams(cam.data());
+    d->CurrentFile()->SetPlatform(platform.data());
+}
+
+void TVCamControl2Form::EditChange() {
+    if (loading_)
+        return;
+    ApplyEdits();
+    if (host_.Refresh)
+        host_.Refresh();
+}
+
+bool TVCamControl2Form::ReadParams(const QString &fileName, float *values, int count) {
+    TFileStream in(fileName.toStdString());
+    std::array<float, CamCount> read{};
+    const int64_t bytes = std::min<int64_t>(in.Size(), int64_t(count) * 4);
+    in.ReadBuffer(read.data(), bytes, "TVCamControl2Form.ReadParams");
+    const int got = int(bytes / 4);
+    for (int i = 0; i < got; ++i)
+        if (!std::isfinite(read[std::size_t(i)])) {
+            UserPrompts().ShowMessage(
+                TPromptKind::Error,
+                QStringLiteral("В файле %1 значение %2 не является числом: файл не загружен.")
+                    .arg(fileName)
+                    .arg(i + 1));
+            return false;
+        }
+    std::memcpy(values, read.data(), std::size_t(got) * 4);
+    if (got < count)
+        UserPrompts().ShowMessage(
+            TPromptKind::Warning,
+            QStringLiteral("В файле %1 только %2 из %3 значений: остальные оставлены как были.")
+                .arg(fileName)
+                .arg(got)
+                .arg(count));
+    return true;
+}
+
+void TVCamControl2Form::WriteParams(const QString &fileName, const float *values, int count) {
+    TSaveFileStream out(fileName.toStdString());
+    out.WriteBuffer(values, int64_t(count) * 4);
+    out.Commit();
+}
+
+void TVCamControl2Form::LoadCamSBClick() {
+    TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
+    if (!d || !d->CurrentStream() || !CamOpenDialog.Execute())
+        return;
+    std::array<float, CamCount> cam{};
+    d->CurrentStream()->GetCamParams(cam.data());
+    if (!ReadParams(CamOpenDialog.FileName, cam.data(), CamCount) || !d->CurrentStream())
+        return;
+    d->CurrentStream()->SetCamParams(cam.data());
+    LoadEdits();
+    if (host_.Refresh)
+        host_.Refresh();
+}
+
+void TVCamControl2Form::SaveCamSBClick() {
+    TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
+    if (!d || !d->CurrentStream())
+        return;
+    const QFileInfo survey(QString::fromStdString(d->CurrentFileName()));
+    CamSaveDialog.FileName = survey.path() + QLatin1Char('/') + survey.completeBaseName() +
+                             QString::number(d->StreamIndex() + 1) + QStringLiteral(".CamParams");
+    if (!CamSaveDialog.Execute() || !d->CurrentStream())
+        return;
+    ApplyEdits();
+    std::array<float, CamCount> cam{};
+    d->CurrentStream()->GetCamParams(cam.data());
+    WriteParams(CamSaveDialog.FileName, cam.data(), CamCount);
+}
+
+void TVCamControl2Form::LoadPlatformSBClick() {
+    TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
+    if (!d || !d->CurrentFile() || !PlatformOpenDialog.Execute())
+        return;
+    std::array<float, PlatformCount> platform{};
+    d->CurrentFile()->GetPlatform(platform.data());
+    if (!ReadParams(PlatformOpenDialog.FileName, platform.data(), PlatformCount) || !d->CurrentFile())
+        return;
+    d->CurrentFile()->SetPlatform(platform.data());
+    LoadEdits();
+    if (host_.Refresh)
+        host_.Refresh();
+}
+
+void TVCamControl2Form::SavePlatformSBClick() {
+    TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
+    if (!d || !d->CurrentFile())
+        return;
+    const QFileInfo survey(QString::fromStdString(d->CurrentFileName()));
+    PlatformSaveDialog.FileName =
+        survey.path() + QLatin1Char('/') + survey.completeBaseName() + QStringLiteral(".PlatformParams");
+    if (!PlatformSaveDialog.Execute() || !d->CurrentFile())
+        return;
+    ApplyEdits();
+    std::array<float, PlatformCount> platform{};
+    d->CurrentFile()->GetPlatform(platform.data());
+    WriteParams(PlatformSaveDialog.FileName, platform.data(), PlatformCount);
+}
+
+void TVCamControl2Form::closeEvent(QCloseEvent *event) {
+    // Closing only hides the window: the next request shows the same one.
+    hide();
+    event->ignore();
+}
+
+TVCamControl2Form *GetVCamControl2Form() {
+    if (!Instance()) {
+        TMainForm *main = MainForm();
+        if (!main)
+            return nullptr;
+        TCamControlHost host;
+        host.Drawer = [main] { return dynamic_cast<TVideoPlanDrawer2 *>(&main->VideoDrawer()); };
+        host.Refresh = [main] { main->RefreshAll(); };
+        auto *form = new TVCamControl2Form(std::move(host), main);
+        form->setObjectName(QStringLiteral("VCamControl2Form"));
+        Instance() = form;
+    }
+    return Instance();
+}
+
+TVCamControl2Form *FindVCamControl2Form() {
+    return Instance();
+}
