@@ -1,10 +1,13 @@
 #include "app/StartUpClasses.h"
 
+#include "editors/CustomEditors.h"
 #include "editors/RegisterEditors.h"
 #include "engine/FontsDataForm.h"
 #include "shell/StartUp.h"
 
+#include "exchange/CadModule.h"
 #include "exchange/PasspModule.h"
+#include "exchange/PlanDefineEditorForm.h"
 #include "exchange/PlanDefineItem.h"
 #include "exchange/RegisterExchange.h"
 #include "objects/AxisItem.h"
@@ -54,6 +57,11 @@ void RegisterStartUpClasses() {
         return true;
     }();
     (void)fonts;
+    // The custom editors' plan sheet action opens the plan sheet editor.
+    SetPlanSheetEditor([](TAbstractItem &item, const QPoint &pos) {
+        if (auto *sheet = dynamic_cast<TPlanDefineItem *>(&item))
+            TPlanDefineEditorForm::Execute(*sheet, pos);
+    });
     // Plan sheets name themselves by the pickets of their guide axis.
     SetAxisPicketStepQuery([](TAbstractItem &item, float &step) {
         const auto *axis = dynamic_cast<const TAxisItem *>(&item);
@@ -63,10 +71,12 @@ void RegisterStartUpClasses() {
     });
     RegisterObjects();
     RegisterExchangeObjects();
+    RegisterPlanPrinting();
     RegisterStandInItemClasses();
     RegisterVideoControls();
     RegisterItemsControl();
     RegisterPointsEditor();
     RegisterEditorModules();
     RegisterPasspModule();
+    RegisterCadModule();
 }

@@ -2,15 +2,11 @@
 // vertices at 1:200, rendered in tiles into the packed print file (tiles of 512) and onto an image (tiles
 // of 1024). Baseline: the floor of any tiled job, the same number of blank tiles of the same surface
 // cleared and read back.
+#include "A1SheetScene.h"
 #include "BenchSupport.h"
 
 #include "engine/DxRenderer.h"
-#include "exchange/PlanDefineItem.h"
-#include "exchange/RegisterExchange.h"
-#include "model/StreetStructure.h"
 #include "platform/gdi/Bitmap.h"
-#include "tools/make-street/ObjectFillers.h"
-#include "tools/make-street/StreetGen.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -32,35 +28,11 @@ void EnsureApplication() {
     (void)app;
 }
 
-struct TScene {
-    TStreetStructure Street;
-    TPlanDefineItem *Sheet = nullptr;
-
-    TScene() {
-        GenerateStreet(Street, {.Vertices = 100000, .Seed = 7});
-        Sheet = dynamic_cast<TPlanDefineItem *>(Street.Lists(PlanDefineTypeCode).AddNew());
-        // The street runs along x from 0, 14 m wide: the sheet's width (119 m at 1:200) lies along it,
-        // so that the street crosses every column of tiles.
-        Sheet->Points.InsertNewPoint(0, {-5, -80, 0});
-        Sheet->Points.InsertNewPoint(1, {-4, -80, 0});
-        Sheet->InitNewItem();
-        Sheet->Format.Scale = 0.005;
-        Sheet->Format.SheetWidth = 594;
-        Sheet->Format.SheetHeight = 841;
-        Street.UpdateGraphics(FullTypeSet());
-    }
-    int Tiles(int size) const {
-        return ((Sheet->PrintWidthPx() - 1) / size + 1) * ((Sheet->PrintHeightPx() - 1) / size + 1);
-    }
-};
+using TScene = spbench::TA1SheetScene;
 
 TScene &Scene() {
     EnsureApplication();
-    static TScene *scene = [] {
-        UseObjectClasses();
-        RegisterExchangeObjects();
-        return new TScene;
-    }();
+    static TScene *scene = new TScene;
     return *scene;
 }
 

@@ -23,9 +23,9 @@
 #include "engine/DxTexture.h"
 #include "engine/Streams.h"
 #include "model/ItemLayers.h"
-#include "model/ItemTypes.h"
 #include "model/ItemList.h"
 #include "model/ItemTypeCodes.h"
+#include "model/ItemTypes.h"
 #include "model/StreetStructure.h"
 #include "objects/EmfTexture.h"
 #include "objects/MetafileLib.h"
@@ -45,9 +45,9 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -157,7 +157,9 @@ struct TLibraryScene {
         for (std::size_t r = 0; r < t.Rows(); ++r) {
             TSignRow row{t.Cell(r, Shape), t.Cell(r, Border), t.Cell(r, Fill), t.Cell(r, Elements), {}};
             row.Box = datagen::SignShapeOf(row.Shape, t.Cell(r, Size));
-            const auto units = [](double mm) { return int(std::lround(mm / 1000 * datagen::SignUnitsPerMetre)); };
+            const auto units = [](double mm) {
+                return int(std::lround(mm / 1000 * datagen::SignUnitsPerMetre));
+            };
             row.TexW = TEMFTexture::BitmapSide(units(row.Box.w));
             row.TexH = TEMFTexture::BitmapSide(units(row.Box.h));
             Rows.push_back(row);
@@ -176,7 +178,8 @@ void LeaveNoContextCurrent() {
 }
 
 TLibraryScene &LibraryScene() {
-    static TLibraryScene *scene = new TLibraryScene; // never torn down: GL contexts outlive static destructors
+    static TLibraryScene *scene =
+        new TLibraryScene; // never torn down: GL contexts outlive static destructors
     return *scene;
 }
 
@@ -255,9 +258,10 @@ struct TTextScene {
     TTextScene() {
         EnsureApplication();
         // The strings in their code pages: 1251 (Cyrillic set) and 1253 (Greek set).
-        const std::string cyrillic = "\xD1\xF2\xEE\xFF\xED\xEA\xE0 40 \xEC";           // "Стоянка 40 м"
-        const std::string greek = "\xD3\xD4\xC1\xD3\xC7 12";                              // "ΣΤΑΣΗ 12"
-        const QString cyrillicText = QString::fromUtf8("Стоянка 40 м"), greekText = QString::fromUtf8("ΣΤΑΣΗ 12");
+        const std::string cyrillic = "\xD1\xF2\xEE\xFF\xED\xEA\xE0 40 \xEC"; // "Стоянка 40 м"
+        const std::string greek = "\xD3\xD4\xC1\xD3\xC7 12";                 // "ΣΤΑΣΗ 12"
+        const QString cyrillicText = QString::fromUtf8("Стоянка 40 м"),
+                      greekText = QString::fromUtf8("ΣΤΑΣΗ 12");
         const double scale = (TEMFTexture::BitmapSide(TextPictureSide) - 2.0) / TextPictureSide;
         const fs::path file = fs::temp_directory_path() / "bench-signs-text.emf";
         for (int p = 0; p < TextPictures; ++p) {
@@ -265,11 +269,14 @@ struct TTextScene {
             EMFHANDLES *eht = nullptr;
             emf_start(file.string().c_str(), 1 << 16, 1 << 16, &et);
             emf_htable_create(32, 32, &eht);
-            const auto add = [&](char *rec) { emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE); };
+            const auto add = [&](char *rec) {
+                emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE);
+            };
             const int32_t frame = TextPictureSide * 2540 / 96;
-            add(U_EMRHEADER_set(rectl_set(point32_set(0, 0), point32_set(TextPictureSide - 1, TextPictureSide - 1)),
-                                rectl_set(point32_set(0, 0), point32_set(frame, frame)), nullptr, 0, nullptr,
-                                sizel_set(960, 960), sizel_set(254, 254), 0));
+            add(U_EMRHEADER_set(
+                rectl_set(point32_set(0, 0), point32_set(TextPictureSide - 1, TextPictureSide - 1)),
+                rectl_set(point32_set(0, 0), point32_set(frame, frame)), nullptr, 0, nullptr,
+                sizel_set(960, 960), sizel_set(254, 254), 0));
             add(U_EMRSETBKMODE_set(U_TRANSPARENT));
             add(U_EMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_BASELINE));
             std::vector<TPictureText> texts;
@@ -278,17 +285,19 @@ struct TTextScene {
                 const int escapement = ((p + k) % 8) * 450;
                 const QPoint at(30 + (k % 3) * 50, 30 + k * 15);
                 uint16_t face[] = {'A', 'r', 'i', 'a', 'l', 0};
-                U_LOGFONT lf = logfont_set(-16, 0, escapement, escapement, U_FW_NORMAL, 0, 0, 0,
-                                           isGreek ? U_GREEK_CHARSET : U_RUSSIAN_CHARSET, U_OUT_DEFAULT_PRECIS,
-                                           U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+                U_LOGFONT lf =
+                    logfont_set(-16, 0, escapement, escapement, U_FW_NORMAL, 0, 0, 0,
+                                isGreek ? U_GREEK_CHARSET : U_RUSSIAN_CHARSET, U_OUT_DEFAULT_PRECIS,
+                                U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
                 uint32_t font = 0;
                 add(extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char *>(&lf), nullptr));
                 add(selectobject_set(font, eht));
                 add(U_EMRSETTEXTCOLOR_set(colorref3_set(0, 0, uint8_t(k * 20))));
                 std::string bytes = isGreek ? greek : cyrillic;
                 std::vector<uint32_t> dx(bytes.size(), 0);
-                char *t = emrtext_set(point32_set(at.x(), at.y()), uint32_t(bytes.size()), 1, bytes.data(), U_ETO_NONE,
-                                      rectl_set(point32_set(0, 0), point32_set(-1, -1)), dx.data());
+                char *t =
+                    emrtext_set(point32_set(at.x(), at.y()), uint32_t(bytes.size()), 1, bytes.data(),
+                                U_ETO_NONE, rectl_set(point32_set(0, 0), point32_set(-1, -1)), dx.data());
                 char *record = U_EMREXTTEXTOUTA_set(rectl_set(point32_set(0, 0), point32_set(-1, -1)),
                                                     U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t));
                 std::free(t);
@@ -305,7 +314,7 @@ struct TTextScene {
             emf_htable_free(&eht);
             std::ifstream in(file, std::ios::binary);
             Bytes.push_back(std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                                          std::istreambuf_iterator<char>()));
+                                                                         std::istreambuf_iterator<char>()));
             Texts.push_back(std::move(texts));
         }
         fs::remove(file);
@@ -376,7 +385,8 @@ std::shared_ptr<const std::vector<uint8_t>> SquareEmf(uint32_t rgb) {
     u32(1), u32(88), u32(0), u32(0), u32(side - 1), u32(side - 1), u32(0), u32(0), u32(frame), u32(frame);
     u32(0x464D4520), u32(0x10000), u32(0), u32(5), u32(2), u32(0), u32(0), u32(0), u32(96 * 10), u32(96 * 10);
     u32(254), u32(254);
-    u32(39), u32(24), u32(1), u32(0), u32(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)), u32(0);
+    u32(39), u32(24), u32(1), u32(0), u32(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)),
+        u32(0);
     u32(37), u32(12), u32(1);
     u32(43), u32(24), u32(0), u32(0), u32(side), u32(side);
     u32(14), u32(20), u32(0), u32(16), u32(20);
@@ -461,8 +471,8 @@ struct TFrameScene {
                 TEmfSubItem *plate = post->GetPlate(k);
                 TXYZ c[4];
                 plate->GetCorners(c);
-                Quads.push_back({&TEMFTexture::Acquire(*plate->Metafile(), plate->TextureHint())->Texture(),
-                                 Quad(c)});
+                Quads.push_back(
+                    {&TEMFTexture::Acquire(*plate->Metafile(), plate->TextureHint())->Texture(), Quad(c)});
             }
         }
         for (const auto &item : Street->Lists(RoadSignTypeCode)) {
@@ -473,9 +483,10 @@ struct TFrameScene {
             TXYZ c[4];
             const double xs[4] = {-hw, hw, hw, -hw}, ys[4] = {hh, hh, -hh, -hh};
             for (int i = 0; i < 4; ++i)
-                c[i] = {float(centre.x + xs[i] * ax.x + ys[i] * ay.x), float(centre.y + xs[i] * ax.y + ys[i] * ay.y),
-                        centre.z};
-            Quads.push_back({&TEMFTexture::Acquire(*sign->Metafile(), sign->TextureHint())->Texture(), Quad(c)});
+                c[i] = {float(centre.x + xs[i] * ax.x + ys[i] * ay.x),
+                        float(centre.y + xs[i] * ax.y + ys[i] * ay.y), centre.z};
+            Quads.push_back(
+                {&TEMFTexture::Acquire(*sign->Metafile(), sign->TextureHint())->Texture(), Quad(c)});
         }
         std::printf("signs: %zu plates and signs in a frame, %zu textures cached\n", Quads.size(),
                     TEMFTexture::Cache().size());
@@ -564,7 +575,8 @@ BENCHMARK(BM_TextPicturesQPainter)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 const bool registered = [] {
     spbench::ResultPair("library_textures", "BM_LibraryTextures/real_time", "BM_LibraryQPainter/real_time");
-    spbench::ResultPair("library_render_only", "BM_LibraryRenderOnly/real_time", "BM_LibraryQPainter/real_time");
+    spbench::ResultPair("library_render_only", "BM_LibraryRenderOnly/real_time",
+                        "BM_LibraryQPainter/real_time");
     spbench::ResultPair("library_textures_vs_decode", "BM_LibraryTextures/real_time",
                         "BM_LibraryDecode/real_time");
     spbench::ResultPair("text_pictures", "BM_TextPictures/real_time", "BM_TextPicturesQPainter/real_time");

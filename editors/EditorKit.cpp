@@ -471,6 +471,13 @@ void ShowItemReport(const TReportSpec &spec) {
                                       h.WindowParent ? h.WindowParent() : nullptr);
 }
 
+std::vector<Cp1251String> AxisReportCells(TAbstractItem &item, double length) {
+    const TItemAxisPlace place = ItemAxisPlace(item);
+    const bool known = place.Span.Known();
+    return {item.GetReferAxisName(), place.Side, known ? StationText(place.Span.First) : Cp1251String(),
+            known ? StationText(place.Span.Last) : Cp1251String(), StationText(length)};
+}
+
 Cp1251String MeasureText(double value) {
     // -1 is how measures say "not measured".
     return value == -1 ? Cp1251String() : StationText(value);

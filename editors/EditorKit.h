@@ -16,6 +16,7 @@
 #include "model/ItemTypes.h"
 #include "shell/ReportTable.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <variant>
@@ -77,6 +78,19 @@ template <class T> bool FocusedIsA(const IContextSelection &s) {
 // The selection is not empty and every selected item has one type code.
 bool AllSelectedOfOneType(const IContextSelection &s);
 bool AnySelection(const IContextSelection &s);
+
+// Every item of the editor selection is a T (and there is one): handlers check this again before they
+// cast, since a key reaches an action whatever its state was at the last layout.
+template <class T> bool AllSelectedAre() {
+    const std::vector<TAbstractItem *> s = EditorSelection();
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](TAbstractItem *i) { return dynamic_cast<T *>(i) != nullptr; });
+}
+// The first selected item as a T; nullptr when it is none (or nothing is selected).
+template <class T> T *FirstSelectedAs() {
+    const std::vector<TAbstractItem *> s = EditorSelection();
+    return s.empty() ? nullptr : dynamic_cast<T *>(s.front());
+}
 
 // ---- Info lines
 
@@ -191,6 +205,10 @@ struct TReportSpec {
 TReportTable MakeItemReport(const TReportSpec &spec, std::span<TAbstractItem *const> items);
 // Builds the report over the editor selection and shows it in a table window of the street.
 void ShowItemReport(const TReportSpec &spec);
+
+// A line item's place along its reference axis as report cells: axis name, side, first and last station,
+// then the length given.
+std::vector<Cp1251String> AxisReportCells(TAbstractItem &item, double length);
 
 // "%5.1f" of a measure; empty when undefined (-1, the undefined value or no number).
 Cp1251String MeasureText(double value);

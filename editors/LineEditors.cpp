@@ -21,12 +21,6 @@ template <class T> bool IsA(const TAbstractItem &i) {
     return dynamic_cast<const T *>(&i) != nullptr;
 }
 
-// Every selected item is a T (and there is one): the handlers check this again before they cast.
-template <class T> bool AllSelectedAre() {
-    const std::vector<TAbstractItem *> s = EditorSelection();
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](TAbstractItem *i) { return IsA<T>(*i); });
-}
-
 Cp1251String TextOf(const TFieldValue &v) {
     const Cp1251String *s = std::get_if<Cp1251String>(&v);
     return s != nullptr ? *s : Cp1251String();
@@ -62,14 +56,6 @@ TItemLineSpec FieldLine(const char *name, const QString &category, const QString
 QString Fixed(const char *format, const TFieldValue &v) {
     const double *x = std::get_if<double>(&v);
     return x != nullptr ? QString::asprintf(format, *x) : QString();
-}
-
-// A line item's place along its reference axis as report cells: axis, side, start, end, length.
-std::vector<Cp1251String> AxisCells(TAbstractItem &item, double length) {
-    const TItemAxisPlace place = ItemAxisPlace(item);
-    const bool known = place.Span.Known();
-    return {item.GetReferAxisName(), place.Side, known ? StationText(place.Span.First) : Cp1251String(),
-            known ? StationText(place.Span.Last) : Cp1251String(), StationText(length)};
 }
 
 // A width below 0 (the dialogs read only finite numbers).
@@ -170,7 +156,7 @@ TReportSpec TBortEditorModule::ReportSpec() {
             [](TAbstractItem &i) {
                 auto &bort = dynamic_cast<TBortItem &>(i);
                 const double length = bort.Points.DenseLength();
-                std::vector<Cp1251String> row = AxisCells(i, length);
+                std::vector<Cp1251String> row = AxisReportCells(i, length);
                 row.push_back(bort.Kind());
                 row.push_back(bort.Gost());
                 // The width of the curb's grade; an unknown one leaves the area unknown, not 0.
@@ -253,7 +239,7 @@ TReportSpec TLineRazmetEditorModule::ReportSpec() {
         [](TAbstractItem &i) { return IsA<TLineRazmetItem>(i) && i.Active; },
         [](TAbstractItem &i) {
             auto &marking = dynamic_cast<TLineRazmetItem &>(i);
-            std::vector<Cp1251String> row = AxisCells(i, marking.Points.DenseLength());
+            std::vector<Cp1251String> row = AxisReportCells(i, marking.Points.DenseLength());
             row.push_back(marking.Gost());
             row.push_back(i.GetCaption());
             return row;

@@ -1,12 +1,13 @@
 #include "editors/RegisterEditors.h"
 
 #include "editors/CalcAreaEditors.h"
+#include "editors/CustomEditors.h"
 #include "editors/EditorKit.h"
 #include "editors/ItemEditor.h"
-#include "editors/LineEditors.h"
-#include "editors/StopEditor.h"
-#include "editors/SignEditors.h"
 #include "editors/KolodEditors.h"
+#include "editors/LineEditors.h"
+#include "editors/SignEditors.h"
+#include "editors/StopEditor.h"
 #include "editors/SurfaceEditors.h"
 #include "editors/ZebraEditor.h"
 #include "shell/StartUp.h"
@@ -43,6 +44,7 @@ void RegisterEditorModules() {
         RegisterContextModule<TReshetEditorModule>();
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
+        RegisterCustomEditors();
         return true;
     }();
     (void)done;

@@ -270,6 +270,8 @@ bool SameDesignLine(const TAbstractItem &a, const TAbstractItem &b) {
            x->GroupName() == y->GroupName();
 }
 
+// Every doubled edge of an item is a line of its own (the last one found stays marked); an item doubling one
+// listed before it is not listed again.
 void DuplicateEdgeScan(TStreetStructure &street, TFindings &out, int code, const char *text) {
     for (const auto &itemPtr : street.Lists(code)) {
         TAbstractItem *item = itemPtr.get();
@@ -287,7 +289,7 @@ void DuplicateEdgeScan(TStreetStructure &street, TFindings &out, int code, const
                 Mark(*item, k);
                 out.Add(*item, Cp(text));
                 out.List(item);
-                break;
+                break; // the next edge
             }
         }
     }
@@ -346,9 +348,11 @@ int OverlapVertex(TPolygonItem &a, TPolygonItem &b, bool reportA) {
         }
     if (foundS < 0)
         return -1;
+    // A closed outline's dense index ends with its way back to the first vertex: no vertex of the list
+    // follows a crossing on that last segment.
     const int segment = reportA ? foundS : foundT;
     const std::vector<int32_t> &index = reported.Points.DenseIndex();
-    for (std::size_t v = 0; v < index.size(); ++v)
+    for (std::size_t v = 0; v < index.size() && int(v) < reported.Points.Count(); ++v)
         if (index[v] > segment)
             return int(v);
     return -1;

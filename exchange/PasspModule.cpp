@@ -4,19 +4,12 @@
 #include "exchange/PasspChecksForm.h"
 #include "exchange/PasspObject.h"
 #include "shell/MainForm.h"
+#include "shell/MenuEntries.h"
 #include "shell/StartUp.h"
-
-#include <QAction>
-#include <QMenu>
 
 namespace {
 
-struct TPasspEntry {
-    const char *Name, *Caption, *Menu;
-    void (*Run)(TMainForm &);
-};
-
-const TPasspEntry PasspEntries[] = {
+const TMenuEntryRow PasspEntries[] = {
     {"MiscValuesMI", "Данные для паспорта", "StreetMI",
      [](TMainForm &form) {
          if (GetMiscValuesForm()->Execute(form.CurrentStreet()))
@@ -29,29 +22,11 @@ const TPasspEntry PasspEntries[] = {
 
 } // namespace
 
-TPasspModule::TPasspModule(TMainForm &form) {
-    for (const TPasspEntry &entry : PasspEntries) {
-        QMenu *menu = form.MenuNamed(QString::fromLatin1(entry.Menu));
-        if (!menu)
-            continue;
-        // The menu holds the entry, so that it is found under the main window like the others.
-        auto *action = new QAction(QString::fromUtf8(entry.Caption), menu);
-        action->setObjectName(QString::fromLatin1(entry.Name));
-        connect(action, &QAction::triggered, this, [&form, run = entry.Run] { run(form); });
-        menu->addAction(action);
-        actions_.push_back(action);
-    }
-}
-
-TPasspModule::~TPasspModule() {
-    for (const QPointer<QAction> &action : actions_)
-        delete action.data();
-}
-
 void RegisterPasspModule() {
     static const bool done = [] {
-        RegisterStartUpObject(TStartUpSlot::ItemsControl,
-                              [](TMainForm &form) { return std::make_unique<TPasspModule>(form); });
+        RegisterStartUpObject(TStartUpSlot::ItemsControl, [](TMainForm &form) {
+            return std::make_unique<TMenuEntriesModule>(form, PasspEntries);
+        });
         return true;
     }();
     (void)done;

@@ -308,6 +308,10 @@ int32_t TPlanDefineItem::PrintHeightPx() const {
                    Format.DPI);
 }
 
+int32_t TPlanDefineItem::MmToWholePx(int32_t mm) const {
+    return Round32(double(mm) * Format.DPI / MmPerInch);
+}
+
 double TPlanDefineItem::PixelGroundSize() const {
     return 0.0254 / Format.DPI / Format.Scale;
 }
@@ -392,6 +396,11 @@ TStreetStructure &TPlanDefineItem::EnsureStamp(TStampCorner corner) {
 
 void TPlanDefineItem::KillStamp(TStampCorner corner) {
     Stamps_[Index(corner)].reset();
+    Points.SetChanged(true);
+}
+
+void TPlanDefineItem::SetStamp(TStampCorner corner, std::unique_ptr<TStreetStructure> stamp) {
+    Stamps_[Index(corner)] = std::move(stamp);
     Points.SetChanged(true);
 }
 

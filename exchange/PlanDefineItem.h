@@ -57,9 +57,15 @@ struct TPlanTileSink {
     std::function<void(int column, int row, int width, int height, const TBitmap &tile)> Tile;
 };
 
-// Called before each tile of a packed print file with its column and row and the last ones; setting stop
-// ends the job before that tile (the file is still complete, with fewer tiles).
+// Called before each tile of a job with its column and row and the last ones; setting stop ends the job
+// before that tile (a packed print file is still complete, with fewer tiles).
 using TPlanTileCallback = std::function<void(int column, int row, int lastColumn, int lastRow, bool &stop)>;
+
+class TPlanDefineItem;
+// What draws the tiles of a job: the sheet's own RenderTiles unless another stands in (tests, benchmarks).
+using TPlanTileRenderer =
+    std::function<void(TPlanDefineItem &sheet, int tileSize, bool withFrame, double radiusFactor,
+                       double radiusAdd, const TPlanTileSink &sink)>;
 
 // What a sheet needs to know of its reference axis for its caption: True and the picket step when the
 // item is a guide axis. The guide-axis unit answers at start-up; until then every sheet is named by its id.
@@ -135,6 +141,8 @@ public:
     TStreetStructure &EnsureStamp(TStampCorner corner);
     // Frees the corner's stamp and marks the points changed, so that the plan redraws.
     void KillStamp(TStampCorner corner);
+    // Puts the street in the corner in place of its stamp and marks the points changed.
+    void SetStamp(TStampCorner corner, std::unique_ptr<TStreetStructure> stamp);
     // Multiplies the placement of the corner's stamp into the transform: a stamp point (mm) is turned,
     // moved to the corner, taken to metres, to ground size, turned with the sheet and moved to vertex 0.
     void PlaceStamp(TStampCorner corner, TMatrixShell &transform) const;
@@ -154,15 +162,29 @@ public:
     // option "UpdateAllEdges" and the modified mark as it found them and frees its renderer however it
     // ends.
     // The printable area in tiles of 1024 stretched into the rectangle (painter coordinates, right and
-    // bottom exclusive), each axis by its own factor, without smoothing.
-    void RenderToDC(QPainter &painter, const QRect &dest, bool withFrame);
+    // bottom exclusive), each axis by its own factor, without smoothing. The callback may stop the job
+    // (False: stopped, part of the area drawn).
+    bool RenderToDC(QPainter &painter, const QRect &dest, bool withFrame,
+                    const TPlanTileCallback &callback = {}, const TPlanTileRenderer &renderer = {});
     // The packed print file, tiles of 512, into the stream. The callback may stop the job; the file is
     // complete either way. A file that would pass 2 GiB (its positions are signed 32-bit) raises before
     // the tile that would pass it.
-    void RenderPrintFile(TStream &stream, bool withFrame, const TPlanTileCallback &callback = {});
+    void RenderPrintFile(TStream &stream, bool withFrame, const TPlanTileCallback &callback = {},
+                         const TPlanTileRenderer &renderer = {});
     // The same into a file, written through a temporary file renamed over the target when complete.
     void RenderPrintFileTo(const std::string &fileName, bool withFrame,
-                           const TPlanTileCallback &callback = {});
+                           const TPlanTileCallback &callback = {}, const TPlanTileRenderer &renderer = {});
+    // The whole paper as a 24-bit BMP file at the sheet's resolution (BmpWidthPx x BmpHeightPx, DPI in its
+    // header): white, with the printable area at the left and top margins in whole pixels, its tiles of
+    // 1024 copied one to one. Rows go to the file a row of tiles at a time, so memory stays within one row
+    // of tiles whatever the size. The file replaces the old one only when complete: a stopped job (False)
+    // or a failure leaves it as it was. A bitmap beyond the format's 4 GiB raises before anything is done.
+    bool RenderBmpFile(const std::string &fileName, bool withFrame, const TPlanTileCallback &callback = {},
+                       const TPlanTileRenderer &renderer = {});
+    // Millimetres of the sheet in whole pixels of its resolution: Round(mm x DPI / 25.4).
+    int32_t MmToWholePx(int32_t mm) const;
+    int32_t BmpWidthPx() const { return MmToWholePx(Format.SheetWidth); }
+    int32_t BmpHeightPx() const { return MmToWholePx(Format.SheetHeight); }
     // The printable area in tiles of the size, rows top to bottom and in each row columns left to right;
     // each tile is its own scene of the street with the sheet's layer set, the stamps and, with frame, the
     // frame. The view radius handed to the street is the tile's ground size x radiusFactor + radiusAdd
@@ -180,6 +202,9 @@ private:
     static std::size_t Index(TStampCorner corner) { return static_cast<std::size_t>(corner); }
     void RenderTilesAs(const char *what, int tileSize, bool withFrame, double radiusFactor, double radiusAdd,
                        const TPlanTileSink &sink);
+    // The tiles through the renderer (the sheet's own when none), after the checks of every job.
+    void RunTiles(const char *what, const TPlanTileRenderer &renderer, int tileSize, bool withFrame,
+                  double radiusFactor, double radiusAdd, const TPlanTileSink &sink);
     void ReadFormatFields(TStream &stream, TPlanSheetFormat &format, int tagSetSize, const char *what) const;
     void WriteFormatFields(TStream &stream) const;
     // The corner in the placement table: anchor in paper mm and the turn.

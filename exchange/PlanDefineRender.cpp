@@ -26,6 +26,7 @@
 #include "engine/NumText.h"
 #include "engine/StreetError.h"
 #include "exchange/PlanDefineItem.h"
+#include "exchange/SheetBmpWriter.h"
 #include "exchange/ZPrintWriter.h"
 #include "model/PolygonItem.h"
 #include "model/StreetStructure.h"
@@ -66,6 +67,7 @@ public:
         : street_(street), old_(street.GetStrOption(Name())), wasModified_(street.Modified()) {
         if (!street.GetBoolOption(Name()))
             return;
+        street.BeginTemporaryChange();
         street.SetBoolOption(Name(), false);
         switched_ = true;
         InvalidatePolygons(street);
@@ -77,6 +79,7 @@ public:
         InvalidatePolygons(street_);
         if (!wasModified_)
             street_.ClearModified();
+        street_.EndTemporaryChange();
     }
     TEdgeOptionGuard(const TEdgeOptionGuard &) = delete;
     TEdgeOptionGuard &operator=(const TEdgeOptionGuard &) = delete;
@@ -242,23 +245,56 @@ void TPlanDefineItem::RenderTilesAs(const char *what, int tileSize, bool withFra
         }
 }
 
-void TPlanDefineItem::RenderToDC(QPainter &painter, const QRect &dest, bool withFrame) {
+void TPlanDefineItem::RunTiles(const char *what, const TPlanTileRenderer &renderer, int tileSize,
+                               bool withFrame, double radiusFactor, double radiusAdd,
+                               const TPlanTileSink &sink) {
+    if (!renderer) {
+        RenderTilesAs(what, tileSize, withFrame, radiusFactor, radiusAdd, sink);
+        return;
+    }
+    TPlanSheetJob::Check(*this, tileSize, what);
+    renderer(*this, tileSize, withFrame, radiusFactor, radiusAdd, sink);
+}
+
+namespace {
+
+// The sink's Before from a job's callback; stopped records whether the callback stopped the job.
+std::function<bool(int, int, int, int)> BeforeOf(const TPlanTileCallback &callback, bool &stopped) {
+    stopped = false;
+    if (!callback)
+        return {};
+    return [&callback, &stopped](int column, int row, int lastColumn, int lastRow) {
+        bool stop = false;
+        callback(column, row, lastColumn, lastRow, stop);
+        stopped = stop;
+        return !stop;
+    };
+}
+
+} // namespace
+
+bool TPlanDefineItem::RenderToDC(QPainter &painter, const QRect &dest, bool withFrame,
+                                 const TPlanTileCallback &callback, const TPlanTileRenderer &renderer) {
     const char *what = "TPlanDefineItem.RenderToDC";
     TPlanSheetJob::Check(*this, DCTileSize, what);
     const double left = dest.left(), top = dest.top();
     const double sx = double(dest.width()) / PrintWidthPx(), sy = double(dest.height()) / PrintHeightPx();
     TCanvasEmulator canvas(painter);
+    bool stopped = false;
     TPlanTileSink sink;
+    sink.Before = BeforeOf(callback, stopped);
     sink.Tile = [&](int column, int row, int width, int height, const TBitmap &tile) {
         const double x0 = double(column) * DCTileSize, y0 = double(row) * DCTileSize;
         const int l = Round32(x0 * sx + left), t = Round32(y0 * sy + top);
         const int r = Round32((x0 + width) * sx + left), b = Round32((y0 + height) * sy + top);
         canvas.CopyRect(QRect(l, t, r - l, b - t), tile.ToQImage(), QRect(0, 0, width, height));
     };
-    RenderTilesAs(what, DCTileSize, withFrame, 1.5, 0, sink);
+    RunTiles(what, renderer, DCTileSize, withFrame, 1.5, 0, sink);
+    return !stopped;
 }
 
-void TPlanDefineItem::RenderPrintFile(TStream &stream, bool withFrame, const TPlanTileCallback &callback) {
+void TPlanDefineItem::RenderPrintFile(TStream &stream, bool withFrame, const TPlanTileCallback &callback,
+                                      const TPlanTileRenderer &renderer) {
     const char *what = "TPlanDefineItem.RenderPrintFile";
     // Nothing is written for a sheet that cannot be rendered.
     TPlanSheetJob::Check(*this, PrintFileTileSize, what);
@@ -272,23 +308,52 @@ void TPlanDefineItem::RenderPrintFile(TStream &stream, bool withFrame, const TPl
     fields.PrintWidth = PrintWidthPx();
     fields.PrintHeight = PrintHeightPx();
     TZPrintWriter writer(stream, fields);
+    bool stopped = false;
     TPlanTileSink sink;
-    if (callback)
-        sink.Before = [&](int column, int row, int lastColumn, int lastRow) {
-            bool stop = false;
-            callback(column, row, lastColumn, lastRow, stop);
-            return !stop;
-        };
+    sink.Before = BeforeOf(callback, stopped);
     sink.Tile = [&](int column, int row, int, int, const TBitmap &tile) {
         writer.AddTile(column, row, tile);
     };
-    RenderTilesAs(what, PrintFileTileSize, withFrame, 1, 100, sink);
+    RunTiles(what, renderer, PrintFileTileSize, withFrame, 1, 100, sink);
     writer.Finish();
 }
 
 void TPlanDefineItem::RenderPrintFileTo(const std::string &fileName, bool withFrame,
-                                        const TPlanTileCallback &callback) {
+                                        const TPlanTileCallback &callback,
+                                        const TPlanTileRenderer &renderer) {
     TSaveFileStream file(fileName);
-    RenderPrintFile(file, withFrame, callback);
+    RenderPrintFile(file, withFrame, callback, renderer);
     file.Commit();
+}
+
+bool TPlanDefineItem::RenderBmpFile(const std::string &fileName, bool withFrame,
+                                    const TPlanTileCallback &callback, const TPlanTileRenderer &renderer) {
+    const char *what = "TPlanDefineItem.RenderBmpFile";
+    TPlanSheetJob::Check(*this, DCTileSize, what);
+    TSheetBmpWriter bmp(fileName, BmpWidthPx(), BmpHeightPx(), Format.DPI);
+    const int32_t left = MmToWholePx(Format.LeftMargin), top = MmToWholePx(Format.TopMargin);
+    const int32_t width = PrintWidthPx(), height = PrintHeightPx();
+    const int32_t lastColumn = (width - 1) / DCTileSize;
+    bmp.WriteWhiteRows(0, top);
+    bool stopped = false;
+    TPlanTileSink sink;
+    sink.Before = BeforeOf(callback, stopped);
+    sink.Tile = [&](int column, int row, int tileWidth, int tileHeight, const TBitmap &tile) {
+        const int32_t y0 = top + row * DCTileSize, x0 = left + column * DCTileSize;
+        if (column == 0)
+            bmp.BeginBand(y0, tileHeight);
+        // The printable area may reach a pixel beyond the paper where a margin is 0.
+        const int32_t n = std::min<int32_t>(tileWidth, bmp.Width() - x0);
+        for (int y = 0; y < tileHeight && n > 0; ++y)
+            if (uint8_t *out = bmp.Row(y0 + y))
+                std::memcpy(out + std::size_t(x0) * 3, tile.ScanLine(y), std::size_t(n) * 3);
+        if (column == lastColumn)
+            bmp.WriteBand();
+    };
+    RunTiles(what, renderer, DCTileSize, withFrame, 1.5, 0, sink);
+    if (stopped)
+        return false;
+    bmp.WriteWhiteRows(top + height, bmp.Height() - (top + height));
+    bmp.Commit();
+    return true;
 }

@@ -73,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Require(limited <= limit, "a limited check went past its limit");
             for (int code = 0; code < ItemTypeCount; ++code)
                 for (const auto &item : s->Lists(code))
-                    Require(item->Points.CurrentIndex >= -1 &&
-                                item->Points.CurrentIndex < item->Points.Count(),
-                            "a marked vertex lies outside its list");
+                    if (item->Points.CurrentIndex < -1 || item->Points.CurrentIndex >= item->Points.Count()) {
+                        std::fprintf(stderr, "%s: item of type %d marked at %d of %d vertices\n", info.Title,
+                                     code, item->Points.CurrentIndex, item->Points.Count());
+                        Require(false, "a marked vertex lies outside its list");
+                    }
         }
     TPasspObject report(*s);
     report.MakeReport();

@@ -99,6 +99,12 @@ public:
     bool Loaded() const { return Loaded_; }
     // Neither loaded nor ever modified.
     bool IsIdle() const { return !Loaded_ && !Touched_; }
+    // A job has changed the street for as long as it runs and puts it back at its end (a print job
+    // switching an option off): the street as it is meanwhile must not reach a file. Counted, so that such
+    // changes may nest.
+    void BeginTemporaryChange() { ++TemporaryChanges_; }
+    void EndTemporaryChange() { TemporaryChanges_ -= TemporaryChanges_ > 0; }
+    bool InTemporaryChange() const { return TemporaryChanges_ > 0; }
     int TagSetSize() const { return TagSetSize_; }
 
     // ---- Items
@@ -245,6 +251,7 @@ private:
     std::vector<TConnectedItems *> Registry_;
     bool Modified_ = false;
     uint64_t ChangeCount_ = 0;
+    int TemporaryChanges_ = 0;
     TConnectedItems MainAxisRef_{true, 1};
     int TagSetSize_ = StoredTagSetSize;
     TMatrixShell Placement_;

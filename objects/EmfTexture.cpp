@@ -171,9 +171,8 @@ void TEMFTexture::Render() {
         if (metafile.EmfPlusOnly())
             notices.insert(notices.begin(), "it is drawn in EMF+ records only and shows as the missing sign");
         // Once a picture: the picture is known by a hash of its bytes.
-        const std::string picture =
-            std::to_string(std::hash<std::string_view>()(std::string_view(
-                reinterpret_cast<const char *>(Bytes_->data()), Bytes_->size())));
+        const std::string picture = std::to_string(std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char *>(Bytes_->data()), Bytes_->size())));
         for (const std::string &notice : notices)
             ReportDrawProblemOnce("sign picture " + picture + ": " + notice,
                                   "sign picture " + picture + ": " + notice);

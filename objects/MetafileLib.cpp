@@ -94,15 +94,16 @@ void TNamedMetafileLib::Add(const Cp1251String &name, const TMetafile &metafile)
 
 const TMetafile &TNamedMetafileLib::GetMetafile(int index) const {
     if (index < 0 || index >= Count())
-        RaiseStreetError("TNamedMetafileLib.GetMetafile",
-                         "index " + std::to_string(index) + " out of range 0.." + std::to_string(Count() - 1));
+        RaiseStreetError("TNamedMetafileLib.GetMetafile", "index " + std::to_string(index) +
+                                                              " out of range 0.." +
+                                                              std::to_string(Count() - 1));
     return Entries_[std::size_t(index)].Metafile;
 }
 
 const Cp1251String &TNamedMetafileLib::GetName(int index) const {
     if (index < 0 || index >= Count())
-        RaiseStreetError("TNamedMetafileLib.GetName",
-                         "index " + std::to_string(index) + " out of range 0.." + std::to_string(Count() - 1));
+        RaiseStreetError("TNamedMetafileLib.GetName", "index " + std::to_string(index) + " out of range 0.." +
+                                                          std::to_string(Count() - 1));
     return Entries_[std::size_t(index)].Name;
 }
 
@@ -162,8 +163,9 @@ TNamedMetafileLib &SignMetafileLibrary() {
         }
     }
     if (lib->Count() == 0)
-        Notices().push_back({std::string(12, ' ') + "Предупреждение !!! \rНе найдено ни одного метафайла в каталоге " +
-                                 quoted + ".",
+        Notices().push_back({std::string(12, ' ') +
+                                 "Предупреждение !!! \rНе найдено ни одного метафайла в каталоге " + quoted +
+                                 ".",
                              true});
     return *lib;
 }
@@ -177,7 +179,8 @@ const TMetafile &MissingSignMetafile() {
     const auto file = FindDataFile(name);
     try {
         if (!file)
-            RaiseStreetError("MissingSignMetafile", Utf8(DataFilesDir()) + "/" + name.ToUtf8() + " not found");
+            RaiseStreetError("MissingSignMetafile",
+                             Utf8(DataFilesDir()) + "/" + name.ToUtf8() + " not found");
         mf->LoadFromFile(Utf8(*file));
     } catch (const std::exception &e) {
         Notices().push_back({e.what(), false});

@@ -1,9 +1,11 @@
 #include "shell/QtUserPrompts.h"
 
+#include "shell/AlignEditorForm.h"
 #include "shell/CheckListForm.h"
 #include "shell/EMFGridForm.h"
 #include "shell/FloatSpinForm.h"
 #include "shell/SelectStringDialog.h"
+#include "shell/StringsEditorForm.h"
 #include "shell/TagSetEditorForm.h"
 #include "shell/ValueEditorForm.h"
 
@@ -14,6 +16,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace {
@@ -237,5 +241,42 @@ bool TQtUserPrompts::CheckItems(const QString &caption, const QString &text, con
     if (form.exec() != QDialog::Accepted)
         return false;
     checked = form.Ticked();
+    return true;
+}
+
+bool TQtUserPrompts::ChooseAlignment(const QString &caption, const QPoint &pos, uint8_t &alignment) {
+    TAlignEditorForm form(caption, pos, alignment);
+    const int result = form.exec();
+    alignment = form.Alignment();
+    return result == 1;
+}
+
+bool TQtUserPrompts::EditStrings(QStringList &lines) {
+    TStringsEditorForm form(lines, QApplication::activeWindow());
+    if (form.exec() != 1)
+        return false;
+    lines = form.Lines();
+    return true;
+}
+
+QAction *TQtUserPrompts::ExecMenu(QMenu &menu, const QPoint &pos) {
+    return menu.exec(pos);
+}
+
+bool TQtUserPrompts::EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode) {
+    QPrinter p(QPrinter::HighResolution);
+    p.setPrinterName(printer);
+    if (fromStored)
+        ApplyPrinterDevMode(p, mode);
+    const int resolution = p.resolution();
+    QPrintDialog dialog(&p, QApplication::activeWindow());
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    TPrinterDevMode chosen = PrinterDevModeOf(p);
+    // A resolution the dialog left alone stays as it was given (the printer's own when none was).
+    if (p.resolution() == resolution)
+        chosen.Resolution = fromStored ? mode.Resolution : 0;
+    mode = chosen;
     return true;
 }

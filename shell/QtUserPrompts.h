@@ -20,6 +20,10 @@ public:
     bool ChoosePicture(const QString &caption, QString &file) override;
     bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                     QList<bool> &checked) override;
+    bool ChooseAlignment(const QString &caption, const QPoint &pos, uint8_t &alignment) override;
+    bool EditStrings(QStringList &lines) override;
+    QAction *ExecMenu(QMenu &menu, const QPoint &pos) override;
+    bool EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode) override;
 };
 
 // A filter in the system's form ("Text|*.txt|All|*.*") as a Qt file dialog filter ("Text (*.txt);;All (*)").

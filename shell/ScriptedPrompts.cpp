@@ -108,6 +108,30 @@ TScriptedPrompts &TScriptedPrompts::Check(QList<int> ticked, bool ok) {
     return Queue(a);
 }
 
+TScriptedPrompts &TScriptedPrompts::Align(int alignment, bool ok) {
+    TAnswer a;
+    a.Kind = TKind::Align;
+    a.Index = alignment;
+    a.Ok = ok;
+    return Queue(a);
+}
+
+TScriptedPrompts &TScriptedPrompts::Strings(QStringList lines, bool ok) {
+    TAnswer a;
+    a.Kind = TKind::Strings;
+    a.List = std::move(lines);
+    a.Ok = ok;
+    return Queue(a);
+}
+
+TScriptedPrompts &TScriptedPrompts::PrinterSettings(const TPrinterDevMode &mode, bool ok) {
+    TAnswer a;
+    a.Kind = TKind::DevMode;
+    a.DevMode = mode;
+    a.Ok = ok;
+    return Queue(a);
+}
+
 std::optional<TScriptedPrompts::TAnswer> TScriptedPrompts::Take(TKind kind, const QString &question) {
     log_ += question;
     if (script_.empty() || script_.front().Kind != kind) {
@@ -242,5 +266,33 @@ bool TScriptedPrompts::CheckItems(const QString &caption, const QString &, const
     for (int i : a->Ticked)
         if (i >= 0 && i < items.size())
             checked[i] = true;
+    return true;
+}
+
+bool TScriptedPrompts::ChooseAlignment(const QString &caption, const QPoint &, uint8_t &alignment) {
+    lastAlignment_ = alignment;
+    const auto a = Take(TKind::Align, QStringLiteral("align: ") + caption);
+    if (!a)
+        return false;
+    if (a->Index >= 0 && a->Index <= 255)
+        alignment = static_cast<uint8_t>(a->Index);
+    return a->Ok;
+}
+
+bool TScriptedPrompts::EditStrings(QStringList &lines) {
+    lastStrings_ = lines;
+    const auto a = Take(TKind::Strings, QStringLiteral("strings: ") + lines.join(QStringLiteral(" | ")));
+    if (!a || !a->Ok)
+        return false;
+    lines = a->List;
+    return true;
+}
+
+bool TScriptedPrompts::EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode) {
+    lastDevMode_ = fromStored ? std::optional<TPrinterDevMode>(mode) : std::nullopt;
+    const auto a = Take(TKind::DevMode, QStringLiteral("printer: ") + printer);
+    if (!a || !a->Ok)
+        return false;
+    mode = a->DevMode;
     return true;
 }

@@ -29,6 +29,13 @@ public:
     TScriptedPrompts &CancelColour();
     // The check list: Ok with exactly these entries ticked, or Cancel.
     TScriptedPrompts &Check(QList<int> ticked, bool ok = true);
+    // The alignment chooser: the position pressed at the end (-1: the one it started with), then Ok or
+    // Cancel.
+    TScriptedPrompts &Align(int alignment, bool ok = true);
+    // The text-lines editor: Ok with these lines, or Cancel.
+    TScriptedPrompts &Strings(QStringList lines, bool ok = true);
+    // The printer settings dialog: Ok with the settings, or Cancel.
+    TScriptedPrompts &PrinterSettings(const TPrinterDevMode &mode, bool ok = true);
 
     void ShowMessage(TPromptKind kind, const QString &text) override;
     TPromptAnswer Ask(TPromptKind kind, const QString &text, TPromptButtons buttons) override;
@@ -46,6 +53,9 @@ public:
     bool ChooseColor(QColor &colour, std::vector<QColor> &customColours) override;
     bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                     QList<bool> &checked) override;
+    bool ChooseAlignment(const QString &caption, const QPoint &pos, uint8_t &alignment) override;
+    bool EditStrings(QStringList &lines) override;
+    bool EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode) override;
 
     const QStringList &Log() const { return log_; }
     // Messages shown (ShowMessage only), in order.
@@ -69,9 +79,29 @@ public:
     QColor LastColourOffered() const { return lastColour_; }
     const std::vector<QColor> &LastCustomColours() const { return lastCustom_; }
     TItemTypeSet LastTypeSetOffered() const { return lastFullSet_; }
+    // The position the last alignment chooser started with, and the lines the last text editor showed.
+    int LastAlignmentOffered() const { return lastAlignment_; }
+    const QStringList &LastStringsOffered() const { return lastStrings_; }
+    // What the last printer settings dialog started from (nothing: the printer's defaults).
+    const std::optional<TPrinterDevMode> &LastPrinterSettingsOffered() const { return lastDevMode_; }
 
 private:
-    enum class TKind { Ask, Edit, Select, TypeSet, Menu, Floats, Files, Directory, Picture, Colour, Check };
+    enum class TKind {
+        Ask,
+        Edit,
+        Select,
+        TypeSet,
+        Menu,
+        Floats,
+        Files,
+        Directory,
+        Picture,
+        Colour,
+        Check,
+        Align,
+        Strings,
+        DevMode
+    };
     struct TAnswer {
         TKind Kind = TKind::Ask;
         bool Ok = true;
@@ -84,6 +114,7 @@ private:
         QColor Colour;
         std::vector<QColor> Custom;
         QList<int> Ticked;
+        TPrinterDevMode DevMode;
     };
     // The next answer when it is of the kind asked; otherwise records the question as unexpected.
     std::optional<TAnswer> Take(TKind kind, const QString &question);
@@ -101,4 +132,7 @@ private:
     std::vector<QColor> lastCustom_;
     QStringList lastCheckItems_;
     QList<bool> lastCheckTicks_;
+    int lastAlignment_ = -1;
+    QStringList lastStrings_;
+    std::optional<TPrinterDevMode> lastDevMode_;
 };

@@ -581,7 +581,8 @@ void TStreetsHolderModule::AutoSave() {
     for (int i = 0; i < Count(); ++i) {
         TEntry &entry = streets_[static_cast<std::size_t>(i)];
         TStreetStructure &street = *entry.Street;
-        if (!street.Modified() || street.IsIdle())
+        // A street a job has changed for its run waits for the next tick.
+        if (!street.Modified() || street.IsIdle() || street.InTemporaryChange())
             continue;
         // Its side file already holds the street as it is.
         if (!entry.AutoSaveFile.isEmpty() && entry.AutoSavedChange == street.ChangeCount())

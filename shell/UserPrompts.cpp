@@ -3,9 +3,37 @@
 #include "engine/Cp1251Qt.h"
 #include "shell/QtUserPrompts.h"
 
+#include <QAction>
+#include <QMenu>
+
 IUserPrompts::~IUserPrompts() = default;
 
 bool IUserPrompts::ChooseColor(QColor &, std::vector<QColor> &) {
+    return false;
+}
+
+bool IUserPrompts::ChooseAlignment(const QString &, const QPoint &, uint8_t &) {
+    return false;
+}
+
+bool IUserPrompts::EditStrings(QStringList &) {
+    return false;
+}
+
+QAction *IUserPrompts::ExecMenu(QMenu &menu, const QPoint &) {
+    std::vector<TMenuEntry> entries;
+    std::vector<QAction *> actions;
+    for (QAction *a : menu.actions()) {
+        if (!a->isVisible())
+            continue;
+        entries.push_back({a->isSeparator() ? QStringLiteral("-") : a->text(), a->isEnabled()});
+        actions.push_back(a);
+    }
+    const int chosen = PopupEntries(entries);
+    return chosen >= 0 && chosen < int(actions.size()) ? actions[std::size_t(chosen)] : nullptr;
+}
+
+bool IUserPrompts::EditPrinterSettings(const QString &, bool, TPrinterDevMode &) {
     return false;
 }
 

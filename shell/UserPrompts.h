@@ -6,14 +6,19 @@
 // The interface carries only what the user answers; the rules around it (history lists, parsing, presets,
 // stored folders) live with the callers so that they work the same whoever answers.
 #include "model/ItemTypes.h"
+#include "platform/print/PrinterDevMode.h"
 
 #include <QColor>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
+
+class QAction;
+class QMenu;
 
 enum class TPromptKind { Information, Warning, Error, Confirmation };
 enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -76,6 +81,18 @@ public:
     // per entry), out: the ticks at Ok. True on Ok.
     virtual bool CheckItems(const QString &caption, const QString &text, const QStringList &items,
                             QList<bool> &checked) = 0;
+    // The nine-position alignment chooser (TAlignEditorForm): alignment in: the position pressed at start,
+    // out: the one pressed at the end (also after Cancel). True on Ok. The base answers Cancel.
+    virtual bool ChooseAlignment(const QString &caption, const QPoint &pos, uint8_t &alignment);
+    // The text-lines editor (TStringsEditorForm): lines in, the edited lines out on Ok. True on Ok. The
+    // base answers Cancel.
+    virtual bool EditStrings(QStringList &lines);
+    // A menu of the program's own, shown at pos; the action chosen, nullptr when none. The base offers the
+    // captions of the visible actions through PopupEntries (separators and disabled ones not chosen).
+    virtual QAction *ExecMenu(QMenu &menu, const QPoint &pos);
+    // The printer's own settings dialog, starting from mode when fromStored, else from the printer's
+    // defaults: True on Ok with mode set to what it shows then. The base answers Cancel.
+    virtual bool EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode);
 };
 
 // The prompts in use: the installed ones, else the Qt dialogs.

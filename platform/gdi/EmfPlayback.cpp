@@ -82,7 +82,8 @@ QTransform XformAt(const TRecordBytes &r, std::size_t at) {
 }
 
 // The characters of a string of n characters at offString: UTF-16, or bytes in the font's code page.
-TGdiPlayer::TText StringAt(const TRecordBytes &r, TGdiPlayer &player, std::size_t offString, uint32_t n, bool wide) {
+TGdiPlayer::TText StringAt(const TRecordBytes &r, TGdiPlayer &player, std::size_t offString, uint32_t n,
+                           bool wide) {
     r.Need(offString, n, wide ? 2 : 1);
     if (!wide)
         return player.DecodeBytes(reinterpret_cast<const char *>(r.Data() + offString), n);
@@ -164,7 +165,8 @@ std::vector<QRectF> RegionRects(const TRecordBytes &r, std::size_t cbAt, std::si
 
 // A picture of a blit record from its usage, bitmap offset and size, pixels offset and size (16 bytes from
 // usageAt): none when the record carries no bitmap.
-QImage BlitImage(const TRecordBytes &r, std::size_t usageAt, TDibOptions options = {}, bool *bottomUp = nullptr) {
+QImage BlitImage(const TRecordBytes &r, std::size_t usageAt, TDibOptions options = {},
+                 bool *bottomUp = nullptr) {
     const uint32_t cbBmi = r.Get<uint32_t>(usageAt + 8);
     if (cbBmi == 0)
         return QImage();
@@ -175,24 +177,27 @@ QImage BlitImage(const TRecordBytes &r, std::size_t usageAt, TDibOptions options
 
 // A blit's mask (usage, bitmap and pixels from usageAt, its origin at maskAt) laid over the source picture:
 // the mask's pixel for each source pixel, 0 beyond the mask. Null when the record has no mask.
-QImage MaskOver(const TRecordBytes &r, std::size_t maskAt, std::size_t usageAt, const QImage &source, QPoint sourceAt) {
+QImage MaskOver(const TRecordBytes &r, std::size_t maskAt, std::size_t usageAt, const QImage &source,
+                QPoint sourceAt) {
     TDibOptions options;
     options.Mono = true;
     const QImage mask = BlitImage(r, usageAt, options);
     if (mask.isNull() || source.isNull() || mask.format() != QImage::Format_Indexed8)
         return QImage();
-    const QPoint shift = PointAt(r, maskAt).toPoint() - sourceAt;
+    // Both origins are any 32-bit values: their distance is taken in 64 bits.
+    const int64_t shiftX = int64_t(r.Get<int32_t>(maskAt)) - sourceAt.x(),
+                  shiftY = int64_t(r.Get<int32_t>(maskAt + 4)) - sourceAt.y();
     QImage over(source.size(), QImage::Format_Indexed8);
     over.setColorTable({0xFF000000u, 0xFFFFFFFFu});
     over.fill(0);
     for (int y = 0; y < over.height(); ++y) {
-        const int my = y + shift.y();
+        const int64_t my = y + shiftY;
         if (my < 0 || my >= mask.height())
             continue;
-        const uint8_t *in = mask.constScanLine(my);
+        const uint8_t *in = mask.constScanLine(int(my));
         uint8_t *out = over.scanLine(y);
         for (int x = 0; x < over.width(); ++x) {
-            const int mx = x + shift.x();
+            const int64_t mx = x + shiftX;
             out[x] = mx >= 0 && mx < mask.width() ? in[mx] : 0;
         }
     }
@@ -214,8 +219,8 @@ void PatternBrush(const TRecordBytes &r, TGdiPlayer &player, bool mono) {
     TDibOptions options;
     options.Mono = mono;
     options.Usage = r.Get<uint32_t>(12);
-    object.BrushValue.Pattern =
-        DibImage(r, r.Get<uint32_t>(16), r.Get<uint32_t>(20), r.Get<uint32_t>(24), r.Get<uint32_t>(28), options);
+    object.BrushValue.Pattern = DibImage(r, r.Get<uint32_t>(16), r.Get<uint32_t>(20), r.Get<uint32_t>(24),
+                                         r.Get<uint32_t>(28), options);
     object.BrushValue.Mono = object.BrushValue.Pattern.format() == QImage::Format_Indexed8;
     if (object.BrushValue.Pattern.isNull())
         object.BrushValue.Color = Qt::black; // a compressed pattern fills plain
@@ -489,7 +494,8 @@ void PlayRecord(const TRecordBytes &r, uint32_t type, TGdiPlayer &player) {
         GradientFill(r, player);
         break;
     case U_EMR_STRETCHDIBITS: {
-        const QPointF dest = PointAt(r, 24), src = PointAt(r, 32), cSrc = PointAt(r, 40), cDest = PointAt(r, 72);
+        const QPointF dest = PointAt(r, 24), src = PointAt(r, 32), cSrc = PointAt(r, 40),
+                      cDest = PointAt(r, 72);
         bool bottomUp = true;
         const uint32_t cbBmi = r.Get<uint32_t>(52);
         TDibOptions options;
@@ -562,7 +568,8 @@ void PlayRecord(const TRecordBytes &r, uint32_t type, TGdiPlayer &player) {
     }
     case U_EMR_ALPHABLEND:
     case U_EMR_TRANSPARENTBLT: {
-        const QPointF dest = PointAt(r, 24), cDest = PointAt(r, 32), src = PointAt(r, 44), cSrc = PointAt(r, 100);
+        const QPointF dest = PointAt(r, 24), cDest = PointAt(r, 32), src = PointAt(r, 44),
+                      cSrc = PointAt(r, 100);
         const uint32_t how = r.Get<uint32_t>(40);
         TGdiBlit blit;
         blit.Source = QRectF(src.x(), src.y(), cSrc.x(), cSrc.y());
@@ -626,7 +633,8 @@ void PlayRecord(const TRecordBytes &r, uint32_t type, TGdiPlayer &player) {
         player.ScaleWindowExt(r.Get<int32_t>(8), r.Get<int32_t>(12), r.Get<int32_t>(16), r.Get<int32_t>(20));
         break;
     case U_EMR_SCALEVIEWPORTEXTEX:
-        player.ScaleViewportExt(r.Get<int32_t>(8), r.Get<int32_t>(12), r.Get<int32_t>(16), r.Get<int32_t>(20));
+        player.ScaleViewportExt(r.Get<int32_t>(8), r.Get<int32_t>(12), r.Get<int32_t>(16),
+                                r.Get<int32_t>(20));
         break;
     case U_EMR_EXTFLOODFILL:
         player.Notice("flood fills are not drawn");
@@ -814,7 +822,8 @@ TEmfHeader ReadEmfHeader(const uint8_t *data, std::size_t size, const std::strin
         if (n < 8 || n % 4 != 0 || n > bytes - at)
             fail("the record at offset " + std::to_string(at) + " has a bad size " + std::to_string(n));
         // The first EMF+ record (its header) tells whether GDI records draw the picture too.
-        if (type == U_EMR_COMMENT && !emfPlusSeen && n >= 20 && U32(data + at + 12) == U_EMR_COMMENT_EMFPLUSRECORD) {
+        if (type == U_EMR_COMMENT && !emfPlusSeen && n >= 20 &&
+            U32(data + at + 12) == U_EMR_COMMENT_EMFPLUSRECORD) {
             emfPlusSeen = true;
             uint16_t plusType, plusFlags;
             std::memcpy(&plusType, data + at + 16, 2);

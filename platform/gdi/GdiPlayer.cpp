@@ -150,7 +150,8 @@ void TGdiPlayer::OffsetViewportOrg(double dx, double dy) {
 static bool ScaleExtent(QPointF &ext, int32_t xNum, int32_t xDenom, int32_t yNum, int32_t yDenom) {
     if (xDenom == 0 || yDenom == 0)
         return false;
-    const double cx = MulDiv(std::llround(ext.x()), xNum, xDenom), cy = MulDiv(std::llround(ext.y()), yNum, yDenom);
+    const double cx = MulDiv(std::llround(ext.x()), xNum, xDenom),
+                 cy = MulDiv(std::llround(ext.y()), yNum, yDenom);
     if (cx == 0 || cy == 0)
         return false;
     ext = {cx, cy};
@@ -298,7 +299,8 @@ void TGdiPlayer::Notice(const std::string &text) {
 TGdiPlayer::TText TGdiPlayer::DecodeBytes(const char *bytes, std::size_t n) {
     TDecodedText d = DecodeText(bytes, n, state_.Font.CharSet, state_.Font.FaceName);
     if (d.Undecodable)
-        Notice("text of character set " + std::to_string(state_.Font.CharSet) + " is drawn as code page 1251");
+        Notice("text of character set " + std::to_string(state_.Font.CharSet) +
+               " is drawn as code page 1251");
     return {std::move(d.Text), std::move(d.Bytes)};
 }
 
@@ -731,10 +733,12 @@ void TGdiPlayer::TextOut(QPointF ref, const QString &text, uint32_t options, con
         }
     } else if (state_.CharExtra != 0 || state_.BreakCount > 0) {
         // Extra space after each character and over the blanks, as the justification asks.
-        const double extra = state_.CharExtra * xScale, perBreak = state_.BreakExtra * xScale / std::max(1, state_.BreakCount);
+        const double extra = state_.CharExtra * xScale,
+                     perBreak = state_.BreakExtra * xScale / std::max(1, state_.BreakCount);
         for (qsizetype i = 0; i < text.size(); ++i) {
             offsets.push_back(width);
-            width += metrics.horizontalAdvance(text[i]) + extra + (text[i] == QLatin1Char(' ') ? perBreak : 0.0);
+            width +=
+                metrics.horizontalAdvance(text[i]) + extra + (text[i] == QLatin1Char(' ') ? perBreak : 0.0);
         }
     } else {
         width = metrics.horizontalAdvance(text);
@@ -773,9 +777,11 @@ void TGdiPlayer::TextOut(QPointF ref, const QString &text, uint32_t options, con
         painter_.restore();
         return;
     }
-    const QTransform upright(device_.m11() / ux, device_.m12() / ux, device_.m21() / uy, device_.m22() / uy, 0, 0);
+    const QTransform upright(device_.m11() / ux, device_.m12() / ux, device_.m21() / uy, device_.m22() / uy,
+                             0, 0);
     const QPointF at = t.map(origin);
-    painter_.setWorldTransform(QTransform().rotate(-escapement) * upright * QTransform::fromTranslate(at.x(), at.y()));
+    painter_.setWorldTransform(QTransform().rotate(-escapement) * upright *
+                               QTransform::fromTranslate(at.x(), at.y()));
     if (state_.BkMode == OPAQUE)
         painter_.fillRect(
             QRectF(x0, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
@@ -1148,12 +1154,14 @@ TGdiBrush TGdiPlayer::BrushObject(uint32_t index) {
 void TGdiPlayer::FillRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, bool logical) {
     if (inPath_)
         return;
-    FillDevice(RegionPath(rects, logical), BrushOf(BrushObject(brushIndex)), QPainter::CompositionMode_SourceOver);
+    FillDevice(RegionPath(rects, logical), BrushOf(BrushObject(brushIndex)),
+               QPainter::CompositionMode_SourceOver);
 }
 
 // The frame is the part of the region that a shift by the stroke size in any of the four directions
 // moves out of it.
-void TGdiPlayer::FrameRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, QSizeF stroke, bool logical) {
+void TGdiPlayer::FrameRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, QSizeF stroke,
+                             bool logical) {
     const QTransform t = Full();
     if (inPath_ || !Finite(t))
         return;
@@ -1163,7 +1171,8 @@ void TGdiPlayer::FrameRegion(const std::vector<QRectF> &rects, uint32_t brushInd
     QPainterPath inner = region;
     for (const QPointF shift : {QPointF(w, 0), QPointF(-w, 0), QPointF(0, h), QPointF(0, -h)})
         inner = inner.intersected(region.translated(shift));
-    FillDevice(region.subtracted(inner), BrushOf(BrushObject(brushIndex)), QPainter::CompositionMode_SourceOver);
+    FillDevice(region.subtracted(inner), BrushOf(BrushObject(brushIndex)),
+               QPainter::CompositionMode_SourceOver);
 }
 
 void TGdiPlayer::PaintRegion(const std::vector<QRectF> &rects, bool logical) {

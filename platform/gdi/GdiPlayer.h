@@ -57,8 +57,8 @@ struct TGdiObject {
 
 // A picture to blit: which part of it, combined how with what lies below, through which mask.
 struct TGdiBlit {
-    QImage Image;    // null: the raster operation paints the brush (or black, white, the inverse)
-    QRectF Source;   // picture pixels
+    QImage Image;  // null: the raster operation paints the brush (or black, white, the inverse)
+    QRectF Source; // picture pixels
     uint32_t Rop = 0x00CC0020;
     // Where a mask of the picture's size (indices 0 and 1) holds 1 the operation above applies; where it
     // holds 0, the background operation (a ternary operation code in the high byte; 0xAA keeps what lies
@@ -197,7 +197,8 @@ public:
     // moved by a logical offset. Their rectangles are in reference device units (the enhanced form), or
     // in logical units where logical is set (the Windows form's region objects).
     void FillRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, bool logical = false);
-    void FrameRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, QSizeF stroke, bool logical = false);
+    void FrameRegion(const std::vector<QRectF> &rects, uint32_t brushIndex, QSizeF stroke,
+                     bool logical = false);
     void PaintRegion(const std::vector<QRectF> &rects, bool logical = false);
     void InvertRegion(const std::vector<QRectF> &rects, bool logical = false);
     void OffsetClip(QPointF logical);

@@ -128,8 +128,8 @@ struct TDibHeader {
     uint32_t Size = 0;
     int64_t Width = 0, Height = 0;
     uint32_t Bits = 0, Compression = 0, ClrUsed = 0;
-    uint64_t Masks = 0;  // bytes of colour masks after the header
-    uint64_t Entry = 4;  // bytes of a colour-table entry
+    uint64_t Masks = 0;   // bytes of colour masks after the header
+    uint64_t Entry = 4;   // bytes of a colour-table entry
     uint64_t Colours = 0; // entries the header asks for
     bool Known = false;
 };
@@ -197,7 +197,8 @@ QImage DibImage(const TRecordBytes &r, std::size_t offBmi, uint64_t cbBmi, std::
     std::memcpy(&file[10], &offset32, 4);
     std::memcpy(&file[14], r.Data() + offBmi, static_cast<std::size_t>(head));
     if (cbBits > 0)
-        std::memcpy(&file[14 + static_cast<std::size_t>(info)], r.Data() + offBits, static_cast<std::size_t>(cbBits));
+        std::memcpy(&file[14 + static_cast<std::size_t>(info)], r.Data() + offBits,
+                    static_cast<std::size_t>(cbBits));
     TBitmap bitmap;
     try {
         bitmap.LoadFromBytes(file.data(), file.size(), "bitmap");

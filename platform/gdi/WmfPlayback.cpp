@@ -137,7 +137,8 @@ TGdiObject OldPatternBrush(const TRecordBytes &r) {
     object.Kind = TGdiObject::Brush;
     object.BrushValue.Style = 3;
     object.BrushValue.Color = Qt::black;
-    object.BrushValue.Pattern = DdbImage(r, 6 + 14 + 18, W(r, 1), W(r, 2), r.Get<uint8_t>(14), r.Get<uint8_t>(15));
+    object.BrushValue.Pattern =
+        DdbImage(r, 6 + 14 + 18, W(r, 1), W(r, 2), r.Get<uint8_t>(14), r.Get<uint8_t>(15));
     object.BrushValue.Mono = object.BrushValue.Pattern.format() == QImage::Format_Indexed8;
     return object;
 }
@@ -165,7 +166,7 @@ TGdiObject RegionRecord(const TRecordBytes &r) {
     return object;
 }
 
-// The region an object slot names; a slot without one fails the record, as the platform refuses it.
+// The region an object slot names; a slot without one names no rectangles, so the record draws nothing.
 const std::vector<QRectF> &RegionAt(const TRecordBytes &r, std::size_t at, const TGdiPlayer &player) {
     static const std::vector<QRectF> none;
     const std::vector<QRectF> *rects = player.RegionObject(r.Get<uint16_t>(at));

@@ -24,7 +24,6 @@ using sptest::MakeItemOn;
 
 class PassportChecks : public ::testing::Test {
 protected:
-
     TStreetPointRec *Rec(TAbstractItem *item, int i) { return item->Points.PointRec(i); }
 
     // A road way square 10 x 10 at the origin.
@@ -87,21 +86,25 @@ TEST_F(PassportChecks, VerticesJustOffANeighboursLineAreFound) {
     struct Case {
         const char *name;
         TXYZ off;
+        float from; // the fence comes to it from 5 m up and right (1) or down and left (-1)
         bool found;
     };
-    // A fence from the curb's first vertex out and back to a vertex near the curb; the curb's far end stays
-    // clear of the fence.
+    // A fence from the curb's first vertex out and back to a vertex near the curb, on a way that keeps it
+    // clear of the curb's far end. Beside an end the nearest point of the curb is its end: never a finding.
     const Case cases[] = {
-        {"0.09 inside the curb", {5, -0.09f, 0}, true},
-        {"0.11 inside the curb", {5, -0.11f, 0}, false},
-        {"0.086 beyond the curb's end", {10.07f, 0.05f, 0}, false},
+        {"0.09 off the curb's middle", {5, -0.09f, 0}, 1, true},
+        {"0.11 off the curb's middle", {5, -0.11f, 0}, 1, false},
+        {"0.09 off the curb's end, across", {10, -0.09f, 0}, -1, false},
+        {"0.11 off the curb's end, across", {10, -0.11f, 0}, -1, false},
+        {"0.09 beyond the curb's end", {10.09f, 0, 0}, 1, false},
+        {"0.086 beyond the curb's end, aside", {10.07f, 0.05f, 0}, 1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         s.Clear();
         TAbstractItem *curb = MakeItem(s, BortTypeCode, {{0, 0, 0}, {10, 0, 0}});
         TAbstractItem *fence = MakeItemOn(s, RoadWallTypeCode, {Rec(curb, 0)});
-        fence->Points.InsertNewPoint(1, {c.off.x + 5, c.off.y + 5, 0});
+        fence->Points.InsertNewPoint(1, {c.off.x + 5 * c.from, c.off.y + 5 * c.from, 0});
         fence->Points.InsertNewPoint(2, c.off);
         const TReportTable t = RunPasspCheck(TPasspCheck::PointsNearOutline, s);
         if (!c.found) {
@@ -187,8 +190,10 @@ TEST_F(PassportChecks, AtypicalJoinsAndDoubledBlocksAndManholes) {
 }
 
 TEST_F(PassportChecks, DuplicateEdgesOfCurbsCurvesAndDesignLinesOfOneLook) {
-    TAbstractItem *c1 = MakeItem(s, BortTypeCode, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    // Edges 1 and 2 of the first curb doubled by two others: a line each, the later edge marked.
+    TAbstractItem *c1 = MakeItem(s, BortTypeCode, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
     TAbstractItem *c2 = MakeItemOn(s, BortTypeCode, {Rec(c1, 2), Rec(c1, 1)});
+    TAbstractItem *c3 = MakeItemOn(s, BortTypeCode, {Rec(c1, 2), Rec(c1, 3)});
     MakeItemOn(s, BortTypeCode, {Rec(c1, 0), Rec(c1, 2)}); // shares vertices, not an edge
     auto *l1 = dynamic_cast<TDesignLineItem *>(MakeItem(s, DesignLineTypeCode, {{0, 5, 0}, {10, 5, 0}}));
     auto *l2 = dynamic_cast<TDesignLineItem *>(MakeItemOn(s, DesignLineTypeCode, {Rec(l1, 0), Rec(l1, 1)}));
@@ -199,17 +204,47 @@ TEST_F(PassportChecks, DuplicateEdgesOfCurbsCurvesAndDesignLinesOfOneLook) {
     MakeItemOn(s, ArcCoordsTypeCode, {Rec(arc, 1), Rec(arc, 2)});
 
     const TReportTable t = RunPasspCheck(TPasspCheck::DuplicateEdges, s);
-    ASSERT_EQ(t.RowCount(), 3);
-    EXPECT_EQ(t.RowFields(0)[0].ToUtf8(), "Дублирующее ребро борта");
-    EXPECT_EQ(t.RowObject(0), ItemRowObject(*c1));
-    EXPECT_EQ(c1->Points.CurrentIndex, 1);
+    ASSERT_EQ(t.RowCount(), 4);
+    for (int r : {0, 1}) {
+        EXPECT_EQ(t.RowFields(r)[0].ToUtf8(), "Дублирующее ребро борта");
+        EXPECT_EQ(t.RowObject(r), ItemRowObject(*c1));
+    }
+    EXPECT_EQ(c1->Points.CurrentIndex, 2);
     EXPECT_EQ(c2->Points.CurrentIndex, -1);
-    EXPECT_EQ(t.RowFields(1)[0].ToUtf8(), "Дублирующее ребро кривой");
-    EXPECT_EQ(t.RowObject(1), ItemRowObject(*arc));
+    EXPECT_EQ(c3->Points.CurrentIndex, -1);
+    EXPECT_EQ(t.RowFields(2)[0].ToUtf8(), "Дублирующее ребро кривой");
+    EXPECT_EQ(t.RowObject(2), ItemRowObject(*arc));
     EXPECT_EQ(arc->Points.CurrentIndex, 1);
-    EXPECT_EQ(t.RowFields(2)[0].ToUtf8(), "Дублирующее ребро оф.линии");
-    EXPECT_EQ(t.RowObject(2), ItemRowObject(*l1));
+    EXPECT_EQ(t.RowFields(3)[0].ToUtf8(), "Дублирующее ребро оф.линии");
+    EXPECT_EQ(t.RowObject(3), ItemRowObject(*l1));
     (void)l2;
+}
+
+// The limit holds inside an item too: a curb doubled edge for edge along twelve edges.
+TEST_F(PassportChecks, ACurbDoubledAlongManyEdgesStopsAtTheLimit) {
+    TAbstractItem *curb = MakeItem(s, BortTypeCode, {{0, 0, 0}, {1, 0, 0}});
+    for (int i = 2; i <= 12; ++i)
+        curb->Points.InsertNewPoint(i, {float(i), 0, 0});
+    TAbstractItem *twin = MakeItemOn(s, BortTypeCode, {Rec(curb, 0), Rec(curb, 1)});
+    for (int i = 2; i <= 12; ++i)
+        twin->Points.Insert(i, Rec(curb, i));
+    EXPECT_EQ(Found(TPasspCheck::DuplicateEdges, 10).size(), 10u);
+    EXPECT_EQ(curb->Points.CurrentIndex, 9);
+    EXPECT_EQ(Found(TPasspCheck::DuplicateEdges).size(), 12u);
+    EXPECT_EQ(curb->Points.CurrentIndex, 11);
+}
+
+// Doubled blocks and manholes are all listed whatever the limit.
+TEST_F(PassportChecks, DoubledBlocksAndManholesAreNotLimited) {
+    for (int i = 0; i < 12; ++i) {
+        TAbstractItem *m = MakeItem(s, KolodTypeCode, {{float(10 * i), 0, 0}});
+        MakeItemOn(s, KolodTypeCode, {Rec(m, 0)});
+        auto *a = dynamic_cast<TDesignBlockItem *>(MakeItem(s, DesignBlockTypeCode, {{float(10 * i), 5, 0}}));
+        auto *b = dynamic_cast<TDesignBlockItem *>(MakeItemOn(s, DesignBlockTypeCode, {Rec(a, 0)}));
+        a->SetBlockName(Cp("Урна"));
+        b->SetBlockName(Cp("Урна"));
+    }
+    EXPECT_EQ(Found(TPasspCheck::AtypicalJoins, 10).size(), 24u);
 }
 
 TEST_F(PassportChecks, OverlappingSurfacesNameTheSmallerFirstWithTheArea) {
@@ -233,9 +268,19 @@ TEST_F(PassportChecks, AnOverlapWithoutAVertexInsideMarksTheVertexAfterTheLastCr
     EXPECT_EQ(walk->Points.CurrentIndex, 2);
 }
 
-// Twelve findings of each limited check: the limit holds exactly, "Все" lists them all.
+// A crossing on the closing side of the smaller outline has no vertex after it in the list: nothing is
+// marked (the list's current point stays where it was, inside the list).
+TEST_F(PassportChecks, AnOverlapCrossedOnlyOnTheClosingSideMarksNothing) {
+    MakeItem(s, RoadWayTypeCode, {{0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {0, 2, 0}});
+    TAbstractItem *strip = MakeItem(s, RazdPolTypeCode, {{4, -1, 0}, {5, -1, 0}, {5, 3, 0}, {4, 3, 0}});
+    EXPECT_EQ(Found(TPasspCheck::AreaOverlaps), Lines{"Разд. полоса/Проезжая часть 2.0000 кв.м."});
+    EXPECT_EQ(strip->Points.CurrentIndex, -1);
+}
+
+// 101 findings and more of each limited check: the limits 10 and 100 hold exactly, "Все" lists them all.
 TEST_F(PassportChecks, EveryLimitedCheckStopsAtTheLimit) {
-    for (int i = 0; i < 12; ++i) {
+    constexpr int Blocks = 101;
+    for (int i = 0; i < Blocks; ++i) {
         const float x = 100.0f * float(i);
         // An unattached curb that also borders a road way then nothing (split), doubled by a second curb.
         TAbstractItem *road =
@@ -253,7 +298,8 @@ TEST_F(PassportChecks, EveryLimitedCheckStopsAtTheLimit) {
     for (const TPasspCheckInfo &info : PasspChecks()) {
         SCOPED_TRACE(info.Title);
         EXPECT_EQ(RunPasspCheck(info.Check, s, 10).RowCount(), 10);
-        EXPECT_GE(RunPasspCheck(info.Check, s, PasspCheckNoLimit).RowCount(), 12);
+        EXPECT_EQ(RunPasspCheck(info.Check, s, 100).RowCount(), 100);
+        EXPECT_GE(RunPasspCheck(info.Check, s, PasspCheckNoLimit).RowCount(), Blocks);
     }
 }
 

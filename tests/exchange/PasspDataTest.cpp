@@ -80,12 +80,19 @@ TEST_F(PasspData, TheWindowShowsAndStoresTheNineValues) {
         EXPECT_EQ(Edits(again)[i]->text().toStdString(), Values[i]) << i;
     EXPECT_EQ(sptest::SaveBytes(*back), bytes);
 
-    // Emptied, the six options read back empty.
+    // Emptied, the nine values read back empty, and so they come back from the file, byte for byte.
     for (QLineEdit *e : Edits(again))
         e->clear();
     ASSERT_TRUE(again.Store());
     for (const char *name : PasspOptionNames())
         EXPECT_TRUE(back->GetStrOption(Cp1251String(name)).Empty()) << name;
+    const auto emptied = sptest::SaveBytes(*back);
+    auto emptyBack = sptest::LoadBytes(emptied);
+    TMiscValuesForm third;
+    third.Load(*emptyBack);
+    for (QLineEdit *e : Edits(third))
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    EXPECT_EQ(sptest::SaveBytes(*emptyBack), emptied);
     EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 
@@ -217,6 +224,9 @@ TEST_F(PasspData, TheReportCommandAsksForAMissingFolderAndWritesTheFileThere) {
     std::ifstream in(dir.Path() / "out" / "Street.txt", std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, bytes);
+    // Code page 1251, "#" between fields, CR LF after each line.
+    EXPECT_EQ(written.substr(0, 65), Cp("Раздел#Показатель#Значение#Ед. изм.").Bytes() + "\r\n" +
+                                         Cp("Паспорт#Название#Тверская#").Bytes() + "\r\n");
     EXPECT_EQ(prompts.Messages().size(), 1);
 }
 

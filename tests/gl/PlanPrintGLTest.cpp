@@ -4,9 +4,13 @@
 // disk replaced whole or not at all, the sheets a job refuses, and the corner stamps printed where their
 // placement puts them, with the frame and without.
 #include "engine/DxRenderer.h"
+#include "engine/NumText.h"
+#include "engine/Reg_Shell.h"
 #include "engine/StreetError.h"
+#include "exchange/PlanDefineEditorForm.h"
 #include "exchange/PlanDefineItem.h"
 #include "exchange/PlanSheetPrint.h"
+#include "exchange/PrintSetup.h"
 #include "exchange/RegisterExchange.h"
 #include "model/ItemLayers.h"
 #include "model/ItemTypeCodes.h"
@@ -14,11 +18,15 @@
 #include "objects/StandInItems.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/print/SheetPrinter.h"
+#include "platform/settings/SettingsStore.h"
+#include "shell/ScriptedPrompts.h"
 #include "tools/make-street/ObjectFillers.h"
 #include "tools/make-street/StreetGen.h"
 
 #include "support/Expectations.h"
 #include "support/FarStream.h"
+#include "support/FileSizeLimit.h"
+#include "support/PageFrame.h"
 #include "support/TestSupport.h"
 #include "tests/exchange/ZPrintReader.h"
 
@@ -29,11 +37,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -351,28 +356,6 @@ TEST_F(PlanPrintFileGL, FinishedAndStoppedJobsReplaceTheFileWhole) {
     }
 }
 
-// Writes to files fail beyond the size for as long as it lives (a full disk, whoever runs the test).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldSignal_);
-    }
-    TFileSizeLimit(const TFileSizeLimit &) = delete;
-    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldSignal_)(int) = nullptr;
-};
-
 TEST_F(PlanPrintFileGL, FailedJobKeepsTheOldFileAndSaysSo) {
     struct Case {
         const char *Name;
@@ -383,7 +366,7 @@ TEST_F(PlanPrintFileGL, FailedJobKeepsTheOldFileAndSaysSo) {
         std::string FileName = "sheet.ZPrint";
     };
     const TPlanSheetFormat format = Sheet->Format;
-    std::unique_ptr<TFileSizeLimit> limit;
+    std::unique_ptr<sptest::FileSizeLimit> limit;
     const Case cases[] = {
         {"a failure between tiles",
          "the test's failure",
@@ -401,7 +384,7 @@ TEST_F(PlanPrintFileGL, FailedJobKeepsTheOldFileAndSaysSo) {
         // The first tile is larger than this; the file system refuses it or the flush before the rename.
         {"a full disk",
          "TSaveFileStream",
-         [&] { limit = std::make_unique<TFileSizeLimit>(2048); },
+         [&] { limit = std::make_unique<sptest::FileSizeLimit>(2048); },
          [&] { limit.reset(); },
          {}},
         // The longest name the folder takes: the temporary file beside it cannot be named, whoever runs the
@@ -745,41 +728,6 @@ TEST(PlanPrintStamps, StampsPrintInTheirCornersWithAndWithoutTheFrame) {
     }
 }
 
-// The frame's dark pixels on a rasterised page: the first and last columns and rows (mm from the
-// paper's top-left corner) where a long dark run stands.
-struct FrameEdges {
-    double Left = -1, Top = -1, Right = -1, Bottom = -1;
-};
-
-FrameEdges FindFrame(const QImage &page, double pxPerMm) {
-    auto darkColumn = [&](int x) {
-        int n = 0;
-        for (int y = 0; y < page.height(); ++y)
-            n += qGray(page.pixel(x, y)) < 100;
-        return n > page.height() / 4;
-    };
-    auto darkRow = [&](int y) {
-        int n = 0;
-        for (int x = 0; x < page.width(); ++x)
-            n += qGray(page.pixel(x, y)) < 100;
-        return n > page.width() / 4;
-    };
-    FrameEdges e;
-    for (int x = 0; x < page.width() && e.Left < 0; ++x)
-        if (darkColumn(x))
-            e.Left = x / pxPerMm;
-    for (int x = page.width() - 1; x >= 0 && e.Right < 0; --x)
-        if (darkColumn(x))
-            e.Right = (x + 1) / pxPerMm;
-    for (int y = 0; y < page.height() && e.Top < 0; ++y)
-        if (darkRow(y))
-            e.Top = y / pxPerMm;
-    for (int y = page.height() - 1; y >= 0 && e.Bottom < 0; --y)
-        if (darkRow(y))
-            e.Bottom = (y + 1) / pxPerMm;
-    return e;
-}
-
 TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
     UseObjectClasses();
     RegisterExchangeObjects();
@@ -807,16 +755,11 @@ TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
         printer.reset();
 
         constexpr int RasterDPI = 254; // 10 pixels a millimetre
-        QProcess p;
-        p.start("pdftoppm", {"-r", QString::number(RasterDPI), "-png", "-singlefile", pdf,
-                             QString::fromStdString(dir.File("page"))});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        const QImage page(QString::fromStdString(dir.File("page.png")));
+        const QImage page = sptest::RasterisePdf(pdf, RasterDPI, QString::fromStdString(dir.File("page")));
         ASSERT_FALSE(page.isNull());
         EXPECT_NEAR(page.width(), c.W * 10, 2);
         EXPECT_NEAR(page.height(), c.H * 10, 2);
-        const FrameEdges e = FindFrame(page, 10);
+        const sptest::FrameEdges e = sptest::FindFrame(page, 10);
         EXPECT_NEAR(e.Left, c.L, 0.5);
         EXPECT_NEAR(e.Top, c.T, 0.5);
         EXPECT_NEAR(e.Right, c.W - c.R, 0.5);
@@ -851,6 +794,125 @@ TEST(PlanPrintPage, DeviceOutputStretchesEachAxisOnItsOwn) {
             wrong += image.pixel(x, y) != want;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What pdfinfo says of the file: its title and its page size in points.
+struct PdfInfo {
+    QString Title;
+    double Width = 0, Height = 0;
+};
+
+PdfInfo ReadPdfInfo(const QString &file) {
+    QProcess p;
+    p.start("pdfinfo", {file});
+    PdfInfo info;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return info;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Title:")))
+            info.Title = line.mid(6).trimmed();
+        if (line.startsWith(QStringLiteral("Page size:"))) {
+            const QStringList parts = line.mid(10).simplified().split(u' ');
+            if (parts.size() >= 3) {
+                info.Width = StrToFloatDef(parts[0].toStdString(), 0);
+                info.Height = StrToFloatDef(parts[2].toStdString(), 0);
+            }
+        }
+    }
+    return info;
+}
+
+TEST(PlanEditorPrint, ThePdfPseudoPrinterGivesTheSheetsPageTitleAndFrame) {
+    UseObjectClasses();
+    RegisterExchangeObjects();
+    struct Case {
+        int W, H, L, R, T, B, DPI;
+        int RasterDPI; // pdftoppm's
+    };
+    for (const Case c :
+         {Case{210, 297, 20, 10, 10, 20, 150, 254}, Case{1000, 297, 25, 15, 10, 20, 100, 127}}) {
+        SCOPED_TRACE(c.W);
+        TStreetStructure street;
+        TPlanDefineItem &sheet = AddSheet(street, {0, 0, 0}, 0.4);
+        sheet.Format = {.Scale = 0.002,
+                        .DPI = c.DPI,
+                        .LayerSet = {},
+                        .SheetWidth = c.W,
+                        .SheetHeight = c.H,
+                        .LeftMargin = c.L,
+                        .RightMargin = c.R,
+                        .TopMargin = c.T,
+                        .BottomMargin = c.B};
+        sptest::TempDir dir, settings;
+        SetSettingsDir(QString::fromStdString(settings.Path().string()));
+        FreeAppRegistry();
+        TScriptedPrompts prompts;
+        TUserPromptsGuard guard(prompts);
+        const QString pdf = QString::fromStdString(dir.File("plan.pdf"));
+        {
+            TPlanDefineEditorForm form;
+            form.BindItem(sheet);
+            prompts.Menu(0).Files({pdf});
+            form.PrintSBClick();
+        }
+        FreeAppRegistry();
+        SetSettingsDir(QString());
+        EXPECT_TRUE(prompts.Done()) << prompts.Log().join(u'\n').toStdString();
+        EXPECT_TRUE(prompts.Messages().isEmpty()) << prompts.Messages().join(u'\n').toStdString();
+        const PdfInfo info = ReadPdfInfo(pdf);
+        EXPECT_EQ(info.Title, TPrinterObj::DocumentName());
+        EXPECT_NEAR(info.Width, c.W * 72 / 25.4, 0.5);
+        EXPECT_NEAR(info.Height, c.H * 72 / 25.4, 0.5);
+
+        const QImage page = sptest::RasterisePdf(pdf, c.RasterDPI, QString::fromStdString(dir.File("page")));
+        ASSERT_FALSE(page.isNull());
+        const sptest::FrameEdges e = sptest::FindFrame(page, c.RasterDPI / 25.4);
+        EXPECT_NEAR(e.Left, c.L, 0.5);
+        EXPECT_NEAR(e.Top, c.T, 0.5);
+        EXPECT_NEAR(e.Right, c.W - c.R, 0.5);
+        EXPECT_NEAR(e.Bottom, c.H - c.B, 0.5);
+    }
+}
+
+TEST_F(PlanPrintGL, TheBitmapsPrintableAreaIsThePackedFilesPixelForPixel) {
+    Sheet->Format.DPI = 150;
+    sptest::TempDir dir;
+    ASSERT_TRUE(Sheet->RenderBmpFile(dir.File("sheet.bmp"), true));
+    Sheet->RenderPrintFileTo(dir.File("sheet.ZPrint"), true);
+    const zprint::File z = zprint::Read(sptest::ReadFileBytes(dir.File("sheet.ZPrint")));
+    const QImage bmp(QString::fromStdString(dir.File("sheet.bmp")));
+    ASSERT_EQ(bmp.width(), Sheet->BmpWidthPx());
+    ASSERT_EQ(bmp.height(), Sheet->BmpHeightPx());
+    const int left = Sheet->MmToWholePx(Sheet->Format.LeftMargin),
+              top = Sheet->MmToWholePx(Sheet->Format.TopMargin);
+    int wrong = 0, dark = 0;
+    for (int y = 0; y < z.PrintHeight; ++y)
+        for (int x = 0; x < z.PrintWidth; ++x) {
+            const QRgb p = bmp.pixel(left + x, top + y);
+            wrong += (p & 0xFFFFFF) != (z.Sheet.pixel(x, y) & 0xFFFFFF);
+            dark += qGray(p) < 100;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(dark, 1000) << "the plan and the frame are there";
+}
+
+TEST_F(PlanPrintFileGL, WhileAJobRunsTheStreetIsKeptFromFiles) {
+    int during = 0;
+    TMemoryStream m;
+    Sheet->RenderPrintFile(m, true,
+                           [&](int, int, int, int, bool &) { during += Street.InTemporaryChange(); });
+    EXPECT_EQ(during, 4);
+    EXPECT_FALSE(Street.InTemporaryChange());
+    // A street whose option is off already is not changed by the job at all.
+    Street.SetBoolOption(EdgesOption, false);
+    during = 0;
+    Sheet->RenderPrintFile(m, true,
+                           [&](int, int, int, int, bool &) { during += Street.InTemporaryChange(); });
+    EXPECT_EQ(during, 0);
 }
 
 } // namespace

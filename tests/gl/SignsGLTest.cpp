@@ -16,6 +16,7 @@
 #include "platform/gdi/Bitmap.h"
 
 #include "support/GlyphTurn.h"
+#include "support/TestSupport.h"
 
 #include <uemf.h>
 
@@ -23,9 +24,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -85,8 +86,9 @@ std::vector<uint8_t> LabelEmf(const std::u16string &letters, QPoint at, bool yUp
     add(U_EMRSETBKMODE_set(U_TRANSPARENT));
     add(U_EMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_BASELINE));
     uint16_t face[] = {'A', 'r', 'i', 'a', 'l', 0};
-    U_LOGFONT lf = logfont_set(-30, 0, escapement, escapement, U_FW_BOLD, 0, 0, 0, U_DEFAULT_CHARSET,
-                               U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+    U_LOGFONT lf =
+        logfont_set(-30, 0, escapement, escapement, U_FW_BOLD, 0, 0, 0, U_DEFAULT_CHARSET,
+                    U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
     uint32_t font = 0;
     add(extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char *>(&lf), nullptr));
     add(selectobject_set(font, eht));
@@ -202,7 +204,8 @@ TEST_F(SignsGL, APictureTurnsWithItsOrientationAndItsColumn) {
     {
         // A column: the top sign's first segment points along +y, the sign hanging below turns with it.
         TStreetStructure street;
-        TStreetPointRec *top0 = street.Pool().AddPointRec({0, 3, 0}), *top1 = street.Pool().AddPointRec({0, 4, 0});
+        TStreetPointRec *top0 = street.Pool().AddPointRec({0, 3, 0}),
+                        *top1 = street.Pool().AddPointRec({0, 4, 0});
         TStreetPointRec *low0 = street.Pool().AddPointRec({0, 0, 0});
         sign(street, {top0, top1});
         TRoadSignItem *low = sign(street, {low0, top0});
@@ -263,14 +266,37 @@ TEST_F(SignsGL, TextInAPictureReadsAsThePictureShowsIt) {
     }
 }
 
-// A picture whose records run y up, with its label turned to read bottom to top (escapement 2700 there),
-// on a sign turned a quarter clockwise: on the plan the label reads upright.
+// A picture of the sign library whose records run y up, with its label turned to read bottom to top
+// (escapement 2700 there), on a sign turned a quarter clockwise: on the plan the label reads upright. The
+// same label turned the other way (900) reads upside down there.
 TEST_F(SignsGL, ARotatedLabelOfAYUpPictureReadsUprightOnThePlan) {
-    TStreetStructure street;
-    SignOf(street, LabelEmf(u"\u0413", {40, 80}, true, 2700), -90);
-    Draw(street, 250);
-    const QRect sign(W / 2 - 80, H / 2 - 80, 160, 160);
-    EXPECT_EQ(sptest::GlyphTurn([&](int x, int y) { return Dark(Out.Pixel(x, y) & 0xFFFFFF); }, sign), "upright");
+    const sptest::TempDir data;
+    const std::filesystem::path library = data.Path() / "DefaultDirs" / u8"Каталог библиотеки метафайлов";
+    std::filesystem::create_directories(library);
+    const std::vector<uint8_t> up = LabelEmf(u"\u0413", {40, 80}, true, 2700);
+    const std::vector<uint8_t> down = LabelEmf(u"\u0413", {60, 20}, true, 900);
+    sptest::WriteFileBytes((library / "label-up.emf").string(), up);
+    sptest::WriteFileBytes((library / "label-down.emf").string(), down);
+    const sptest::DataFilesAt at(data.Path());
+    FreeSignMetafileLibrary();
+    const struct {
+        const std::vector<uint8_t> &Bytes;
+        const char *Expected;
+    } cases[] = {{up, "upright"}, {down, "upside down"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Expected);
+        TStreetStructure street;
+        // Byte for byte a library entry: the plate shows the library's picture.
+        const TRoadSignItem *item = SignOf(street, c.Bytes, -90);
+        EXPECT_GE(item->LibIndex(), 0);
+        Draw(street, 250);
+        const QRect sign(W / 2 - 80, H / 2 - 80, 160, 160);
+        EXPECT_EQ(sptest::GlyphTurn([&](int x, int y) { return Dark(Out.Pixel(x, y) & 0xFFFFFF); }, sign),
+                  c.Expected);
+    }
+    TEMFTexture::FreeCache();
+    FreeSignMetafileLibrary();
+    TakeSignLibraryNotices();
 }
 
 TEST_F(SignsGL, AMissingPictureAndAZoomedOutPlate) {

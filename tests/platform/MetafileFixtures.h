@@ -243,7 +243,8 @@ private:
 // stopped early lacks it.
 inline void EndMarker(TEmfBuilder &b) {
     uint32_t green = 0;
-    b.Add(createbrushindirect_set(&green, b.Handles(), logbrush_set(U_BS_SOLID, colorref3_set(0, 255, 0), 0)));
+    b.Add(
+        createbrushindirect_set(&green, b.Handles(), logbrush_set(U_BS_SOLID, colorref3_set(0, 255, 0), 0)));
     b.Add(selectobject_set(green, b.Handles()));
     b.Add(selectobject_set(U_NULL_PEN, b.Handles()));
     b.Add(U_EMRSETROP2_set(U_R2_COPYPEN));
@@ -251,7 +252,8 @@ inline void EndMarker(TEmfBuilder &b) {
 }
 inline void EndMarker(TWmfBuilder &b) {
     uint32_t green = 0, pen = 0;
-    b.Add(wcreatebrushindirect_set(&green, b.Handles(), U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 255, 0), 0)));
+    b.Add(wcreatebrushindirect_set(&green, b.Handles(),
+                                   U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 255, 0), 0)));
     b.Add(wselectobject_set(green, b.Handles()));
     b.Add(wcreatepenindirect_set(&pen, b.Handles(), U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
     b.Add(wselectobject_set(pen, b.Handles()));
@@ -277,8 +279,8 @@ inline void KeepSeed(const std::vector<uint8_t> &bytes) {
     sptest::WriteFileBytes(name, bytes);
 }
 
-inline QImage PlayBytes(const std::vector<uint8_t> &bytes, int w = 100, int h = 100, std::string *error = nullptr,
-                        std::vector<std::string> *notices = nullptr) {
+inline QImage PlayBytes(const std::vector<uint8_t> &bytes, int w = 100, int h = 100,
+                        std::string *error = nullptr, std::vector<std::string> *notices = nullptr) {
     KeepSeed(bytes);
     TMetafile m;
     m.LoadFromBytes(bytes.data(), bytes.size());

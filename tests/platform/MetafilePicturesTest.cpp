@@ -24,7 +24,17 @@ TDibBytes MakeDib(int bits, const std::vector<std::vector<uint32_t>> &rows, cons
                   uint32_t clrUsed = 0) {
     const int w = int(rows[0].size()), h = int(rows.size()), stride = (w * bits + 31) / 32 * 4;
     sptest::ByteBuilder info;
-    info.U32(40).I32(w).I32(h).U16(1).U16(uint16_t(bits)).U32(0).U32(uint32_t(stride * h)).I32(0).I32(0).U32(clrUsed).U32(0);
+    info.U32(40)
+        .I32(w)
+        .I32(h)
+        .U16(1)
+        .U16(uint16_t(bits))
+        .U32(0)
+        .U32(uint32_t(stride * h))
+        .I32(0)
+        .I32(0)
+        .U32(clrUsed)
+        .U32(0);
     for (QRgb c : table)
         info.U8(uint8_t(qBlue(c))).U8(uint8_t(qGreen(c))).U8(uint8_t(qRed(c))).U8(0);
     TDibBytes d{info.Data(), std::vector<uint8_t>(std::size_t(stride * h), 0)};
@@ -47,7 +57,8 @@ TDibBytes MakeDib(int bits, const std::vector<std::vector<uint32_t>> &rows, cons
 }
 
 // Appends the bitmap after the record's fixed part, writing its four offsets and sizes at `at`.
-void AppendDib(sptest::ByteBuilder &record, std::vector<uint8_t> &bytes, std::size_t at, const TDibBytes &dib) {
+void AppendDib(sptest::ByteBuilder &record, std::vector<uint8_t> &bytes, std::size_t at,
+               const TDibBytes &dib) {
     bytes = record.Data();
     const uint32_t offBmi = uint32_t(bytes.size()), cbBmi = uint32_t(dib.Info.size()),
                    offBits = offBmi + cbBmi, cbBits = uint32_t(dib.Bits.size());
@@ -84,8 +95,8 @@ std::vector<uint8_t> Windows(const std::function<void(TWmfBuilder &)> &records) 
 // ---- monochrome pattern brushes given as palette indices
 
 // A mono brush record (type 93) or a pattern brush (94) of an 8 x 2 one-bit bitmap, its table as given.
-std::vector<uint8_t> EnhancedBrush(uint32_t type, uint32_t slot, uint32_t usage, const std::vector<QRgb> &table,
-                                   std::size_t indexTableBytes = 0) {
+std::vector<uint8_t> EnhancedBrush(uint32_t type, uint32_t slot, uint32_t usage,
+                                   const std::vector<QRgb> &table, std::size_t indexTableBytes = 0) {
     TDibBytes dib = MakeDib(1, {{0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1, 0, 0, 0, 0}}, table);
     dib.Info.insert(dib.Info.end(), indexTableBytes, 0);
     sptest::ByteBuilder r;
@@ -222,17 +233,43 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
     // transparent; a 2 x 2 of four colours.
     const TDibBytes blue = MakeDib(24, {{0x0000FF, 0x0000FF}}, {});
     const TDibBytes mask = MakeDib(1, {{1, 0}}, {qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const TDibBytes middleMask = MakeDib(1, {{0, 1, 0}}, {qRgb(0, 0, 0), qRgb(255, 255, 255)});
     const TDibBytes redBlue = MakeDib(24, {{0xFF0000, 0x0000FF}}, {});
     const TDibBytes halfRed = MakeDib(32, {{0x80800000, 0x00000000}}, {});
     const TDibBytes four = MakeDib(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0x000000}}, {});
     const auto identity = [](sptest::ByteBuilder &r) { r.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0); };
+    // The blue pair through a mask, the mask's origin at maskX.
+    const auto maskedBlit = [&](int32_t maskX, const TDibBytes &maskBits) {
+        return Enhanced([&](TEmfBuilder &b) {
+            sptest::ByteBuilder r;
+            r.U32(78).U32(0).I32(0).I32(0).I32(40).I32(20).I32(0).I32(0).I32(2).I32(1).U32(0xAACC0020);
+            r.I32(0).I32(0);
+            identity(r);
+            r.U32(0).U32(U_DIB_RGB_COLORS).U32(0).U32(0).U32(0).U32(0);
+            r.I32(maskX).I32(0).U32(U_DIB_RGB_COLORS).U32(0).U32(0).U32(0).U32(0);
+            std::vector<uint8_t> bytes;
+            AppendDib(r, bytes, 84, blue);
+            // The mask after the picture.
+            const uint32_t offBmi = uint32_t(bytes.size()), cbBmi = uint32_t(maskBits.Info.size()),
+                           offBits = offBmi + cbBmi, cbBits = uint32_t(maskBits.Bits.size());
+            std::size_t at = 112;
+            for (const uint32_t v : {offBmi, cbBmi, offBits, cbBits}) {
+                std::memcpy(&bytes[at], &v, 4);
+                at += 4;
+            }
+            bytes.insert(bytes.end(), maskBits.Info.begin(), maskBits.Info.end());
+            bytes.insert(bytes.end(), maskBits.Bits.begin(), maskBits.Bits.end());
+            b.Add(bytes);
+        });
+    };
     const struct {
         const char *Name;
         std::vector<uint8_t> Bytes;
         std::vector<TPixel> Expected;
     } cases[] = {
         // Blend with the picture's own alpha: half red over white is pink; alpha 0 leaves white.
-        {"alpha blend, own alpha", Enhanced([&](TEmfBuilder &b) {
+        {"alpha blend, own alpha",
+         Enhanced([&](TEmfBuilder &b) {
              sptest::ByteBuilder r;
              r.U32(114).U32(0).I32(0).I32(0).I32(40).I32(20).I32(0).I32(0).I32(40).I32(20).U32(0x01FF0000);
              r.I32(0).I32(0);
@@ -244,7 +281,8 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
          }),
          {{{10, 10}, Pink}, {{30, 10}, White}}},
         // A constant alpha of one half over white.
-        {"alpha blend, constant alpha", Enhanced([&](TEmfBuilder &b) {
+        {"alpha blend, constant alpha",
+         Enhanced([&](TEmfBuilder &b) {
              sptest::ByteBuilder r;
              r.U32(114).U32(0).I32(0).I32(0).I32(40).I32(20).I32(0).I32(0).I32(40).I32(20).U32(0x00800000);
              r.I32(0).I32(0);
@@ -256,7 +294,8 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
          }),
          {{{10, 10}, LightBlue}, {{30, 10}, LightBlue}}},
         // The red pixels are the transparent colour.
-        {"transparent blit", Enhanced([&](TEmfBuilder &b) {
+        {"transparent blit",
+         Enhanced([&](TEmfBuilder &b) {
              sptest::ByteBuilder r;
              r.U32(116).U32(0).I32(0).I32(0).I32(40).I32(20).I32(0).I32(0).I32(40).I32(20).U32(0x000000FF);
              r.I32(0).I32(0);
@@ -269,30 +308,14 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
          {{{10, 10}, White}, {{30, 10}, Blue}}},
         // Copied where the mask holds 1, the destination kept where it holds 0 (a blit with a mask lands
         // unstretched: a pixel each).
-        {"masked blit", Enhanced([&](TEmfBuilder &b) {
-             sptest::ByteBuilder r;
-             r.U32(78).U32(0).I32(0).I32(0).I32(40).I32(20).I32(0).I32(0).I32(2).I32(1).U32(0xAACC0020);
-             r.I32(0).I32(0);
-             identity(r);
-             r.U32(0).U32(U_DIB_RGB_COLORS).U32(0).U32(0).U32(0).U32(0);
-             r.I32(0).I32(0).U32(U_DIB_RGB_COLORS).U32(0).U32(0).U32(0).U32(0);
-             std::vector<uint8_t> bytes;
-             AppendDib(r, bytes, 84, blue);
-             // The mask after the picture.
-             const uint32_t offBmi = uint32_t(bytes.size()), cbBmi = uint32_t(mask.Info.size()),
-                            offBits = offBmi + cbBmi, cbBits = uint32_t(mask.Bits.size());
-             std::size_t at = 112;
-             for (const uint32_t v : {offBmi, cbBmi, offBits, cbBits}) {
-                 std::memcpy(&bytes[at], &v, 4);
-                 at += 4;
-             }
-             bytes.insert(bytes.end(), mask.Info.begin(), mask.Info.end());
-             bytes.insert(bytes.end(), mask.Bits.begin(), mask.Bits.end());
-             b.Add(bytes);
-         }),
-         {{{0, 0}, Blue}, {{1, 0}, White}}},
+        {"masked blit", maskedBlit(0, mask), {{{0, 0}, Blue}, {{1, 0}, White}}},
+        // The mask's pixel 1 over the picture's pixel 0.
+        {"masked blit, mask shifted", maskedBlit(1, middleMask), {{{0, 0}, Blue}, {{1, 0}, White}}},
+        // A mask whose origin lies as far off as the record can say covers nothing: all of it kept.
+        {"masked blit, mask far off", maskedBlit(2147483647, mask), {{{0, 0}, White}, {{1, 0}, White}}},
         // Onto a parallelogram leaning right: (10, 10), (50, 10), (30, 50).
-        {"parallelogram blit", Enhanced([&](TEmfBuilder &b) {
+        {"parallelogram blit",
+         Enhanced([&](TEmfBuilder &b) {
              sptest::ByteBuilder r;
              r.U32(79).U32(0).I32(0).I32(0).I32(70).I32(50).I32(10).I32(10).I32(50).I32(10).I32(30).I32(50);
              r.I32(0).I32(0).I32(2).I32(1);
@@ -305,7 +328,8 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
          }),
          {{{30, 30}, Blue}, {{60, 45}, Blue}, {{12, 45}, White}, {{56, 15}, White}}},
         // Unstretched at (60, 10): one pixel each.
-        {"bits to the device", Enhanced([&](TEmfBuilder &b) {
+        {"bits to the device",
+         Enhanced([&](TEmfBuilder &b) {
              sptest::ByteBuilder r;
              r.U32(80).U32(0).I32(60).I32(10).I32(62).I32(12).I32(60).I32(10).I32(0).I32(0).I32(2).I32(2);
              r.U32(0).U32(0).U32(0).U32(0).U32(U_DIB_RGB_COLORS).U32(0).U32(2);
@@ -315,7 +339,8 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
          }),
          {{{60, 10}, Red2}, {{61, 10}, Green}, {{60, 11}, Blue}, {{61, 11}, Black}, {{62, 10}, White}}},
         // The old form: a one-bit device bitmap in the text (0) and background (1) colours, unstretched.
-        {"windows blit of a device bitmap", Windows([](TWmfBuilder &b) {
+        {"windows blit of a device bitmap",
+         Windows([](TWmfBuilder &b) {
              b.Add(U_WMRSETTEXTCOLOR_set(colorref3_set(255, 0, 0)));
              b.Add(U_WMRSETBKCOLOR_set(colorref3_set(0, 0, 255)));
              sptest::ByteBuilder r;
@@ -325,7 +350,8 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
          }),
          {{{10, 10}, Red2}, {{13, 10}, Red2}, {{14, 10}, Blue}, {{17, 10}, Blue}, {{18, 10}, White}}},
         // Stretched: a 24-bit pair onto (10, 30) - (50, 50).
-        {"windows stretched blit of a device bitmap", Windows([](TWmfBuilder &b) {
+        {"windows stretched blit of a device bitmap",
+         Windows([](TWmfBuilder &b) {
              sptest::ByteBuilder r;
              r.U32(0).U16(0x0B23).U32(0x00CC0020).I16(1).I16(2).I16(0).I16(0).I16(20).I16(40).I16(30).I16(10);
              r.I16(0).I16(2).I16(1).I16(6).U8(1).U8(24).U8(255).U8(0).U8(0).U8(0).U8(255).U8(0);
@@ -333,17 +359,30 @@ TEST(MetafilePictures, BlitRecordsDrawTheirPictures) {
          }),
          {{{15, 40}, Blue}, {{45, 40}, Green}, {{45, 55}, White}}},
         // The brush over a rectangle.
-        {"windows pattern blit", Windows([](TWmfBuilder &b) {
+        {"windows pattern blit",
+         Windows([](TWmfBuilder &b) {
              uint32_t brush = 0;
-             b.Add(wcreatebrushindirect_set(&brush, b.Handles(), U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
+             b.Add(wcreatebrushindirect_set(&brush, b.Handles(),
+                                            U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
              b.Add(wselectobject_set(brush, b.Handles()));
              b.Add(U_WMRPATBLT_set(point16_set(60, 30), point16_set(20, 20), 0x00F00021));
          }),
          {{{65, 35}, Blue}, {{79, 49}, Blue}, {{81, 35}, White}}},
         // Unstretched bits: usage, scan count, first scan, source place and size, destination, bitmap.
-        {"windows bits to the device", Windows([&](TWmfBuilder &b) {
+        {"windows bits to the device",
+         Windows([&](TWmfBuilder &b) {
              sptest::ByteBuilder r;
-             r.U32(0).U16(0x0D33).U16(U_DIB_RGB_COLORS).U16(2).U16(0).I16(0).I16(0).I16(2).I16(2).I16(10).I16(60);
+             r.U32(0)
+                 .U16(0x0D33)
+                 .U16(U_DIB_RGB_COLORS)
+                 .U16(2)
+                 .U16(0)
+                 .I16(0)
+                 .I16(0)
+                 .I16(2)
+                 .I16(2)
+                 .I16(10)
+                 .I16(60);
              r.Raw(four.Info.data(), four.Info.size()).Raw(four.Bits.data(), four.Bits.size());
              b.Add(r.Data());
          }),

@@ -1,7 +1,7 @@
 // Enhanced and Windows metafiles written in the test with libUEMF's record writers: loading, saving
 // the same bytes, size, and the pixels of a played picture.
-#include "MetafileFixtures.h"
 #include "platform/gdi/Metafile.h"
+#include "MetafileFixtures.h"
 #include "platform/PlatformError.h"
 
 #include "support/TestSupport.h"

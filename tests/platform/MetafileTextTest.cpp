@@ -53,8 +53,8 @@ std::vector<uint8_t> EnhancedLetter(TMapping mapping, int escapement) {
     b.Add(U_EMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_BASELINE));
     std::vector<uint16_t> face = Utf16("Arial");
     U_LOGFONT lf = logfont_set(-40, 0, escapement, escapement, U_FW_BOLD, 0, 0, 0, U_DEFAULT_CHARSET,
-                               U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH,
-                               face.data());
+                               U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY,
+                               U_DEFAULT_PITCH, face.data());
     uint32_t font = 0;
     b.Add(extcreatefontindirectw_set(&font, b.Handles(), reinterpret_cast<const char *>(&lf), nullptr));
     b.Add(selectobject_set(font, b.Handles()));
@@ -77,9 +77,9 @@ std::vector<uint8_t> WindowsLetter(TMapping mapping, int escapement) {
     b.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
     b.Add(U_WMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_BASELINE));
     char face[] = "Arial";
-    U_FONT *f = U_FONT_set(-40, 0, int16_t(escapement), int16_t(escapement), U_FW_BOLD, 0, 0, 0,
-                           U_RUSSIAN_CHARSET, U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY,
-                           U_DEFAULT_PITCH, face);
+    U_FONT *f =
+        U_FONT_set(-40, 0, int16_t(escapement), int16_t(escapement), U_FW_BOLD, 0, 0, 0, U_RUSSIAN_CHARSET,
+                   U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
     uint32_t font = 0;
     b.Add(wcreatefontindirect_set(&font, b.Handles(), f));
     std::free(f);
@@ -98,10 +98,11 @@ bool Dark(const QImage &img, int x, int y) {
 void ExpectTurn(const std::vector<uint8_t> &bytes, const std::string &expected) {
     const QImage shown = PlayBytes(bytes);
     QRect box;
-    EXPECT_EQ(sptest::GlyphTurn([&](int x, int y) { return Dark(shown, x, y); }, shown.rect(), &box), expected);
+    EXPECT_EQ(sptest::GlyphTurn([&](int x, int y) { return Dark(shown, x, y); }, shown.rect(), &box),
+              expected);
     // Its baseline starts at the reference point: the letter lies beside it.
-    EXPECT_TRUE(box.adjusted(-6, -6, 6, 6).contains(50, 50)) << box.x() << "," << box.y() << " " << box.width()
-                                                              << "x" << box.height();
+    EXPECT_TRUE(box.adjusted(-6, -6, 6, 6).contains(50, 50))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
     TMetafile m;
     m.LoadFromBytes(bytes.data(), bytes.size());
     QImage memory(100, 100, QImage::Format_RGB32);
@@ -113,7 +114,8 @@ void ExpectTurn(const std::vector<uint8_t> &bytes, const std::string &expected) 
     }
     const QImage back = memory.mirrored(false, true);
     QRect backBox;
-    EXPECT_EQ(sptest::GlyphTurn([&](int x, int y) { return Dark(back, x, y); }, back.rect(), &backBox), expected)
+    EXPECT_EQ(sptest::GlyphTurn([&](int x, int y) { return Dark(back, x, y); }, back.rect(), &backBox),
+              expected)
         << "played bottom up";
     EXPECT_LE((backBox.center() - box.center()).manhattanLength(), 3);
 }
@@ -127,12 +129,18 @@ TEST(MetafileText, RotatedTextTurnsWithTheMappingsOrientation) {
         int Escapement;
         const char *Expected;
     } cases[] = {
-        {TMapping::YDown, 0, "upright"},         {TMapping::YDown, 900, "turned left"},
-        {TMapping::YDown, 2700, "turned right"}, {TMapping::YUp, 0, "upright"},
-        {TMapping::YUp, 900, "turned right"},    {TMapping::YUp, 2700, "turned left"},
-        {TMapping::XMirrored, 0, "upright"},     {TMapping::XMirrored, 900, "turned right"},
-        {TMapping::XMirrored, 2700, "turned left"}, {TMapping::BothFlipped, 0, "upright"},
-        {TMapping::BothFlipped, 900, "turned left"}, {TMapping::BothFlipped, 2700, "turned right"},
+        {TMapping::YDown, 0, "upright"},
+        {TMapping::YDown, 900, "turned left"},
+        {TMapping::YDown, 2700, "turned right"},
+        {TMapping::YUp, 0, "upright"},
+        {TMapping::YUp, 900, "turned right"},
+        {TMapping::YUp, 2700, "turned left"},
+        {TMapping::XMirrored, 0, "upright"},
+        {TMapping::XMirrored, 900, "turned right"},
+        {TMapping::XMirrored, 2700, "turned left"},
+        {TMapping::BothFlipped, 0, "upright"},
+        {TMapping::BothFlipped, 900, "turned left"},
+        {TMapping::BothFlipped, 2700, "turned right"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(Name(c.Mapping)) + ", escapement " + std::to_string(c.Escapement));
@@ -150,12 +158,13 @@ TEST(MetafileText, RotatedTextTurnsWithTheMappingsOrientation) {
 // ---- text records
 
 // A black bold Arial of 20 pixels (of the charset and face given), top-left aligned, transparent.
-void SelectFont(TEmfBuilder &b, uint8_t charSet = U_DEFAULT_CHARSET, const char *faceName = "Arial", int height = -20) {
+void SelectFont(TEmfBuilder &b, uint8_t charSet = U_DEFAULT_CHARSET, const char *faceName = "Arial",
+                int height = -20) {
     b.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
     b.Add(U_EMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_TOP));
     std::vector<uint16_t> face = Utf16(faceName);
-    U_LOGFONT lf = logfont_set(height, 0, 0, 0, U_FW_BOLD, 0, 0, 0, charSet, U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS,
-                               U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face.data());
+    U_LOGFONT lf = logfont_set(height, 0, 0, 0, U_FW_BOLD, 0, 0, 0, charSet, U_OUT_DEFAULT_PRECIS,
+                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face.data());
     uint32_t font = 0;
     b.Add(extcreatefontindirectw_set(&font, b.Handles(), reinterpret_cast<const char *>(&lf), nullptr));
     b.Add(selectobject_set(font, b.Handles()));
@@ -165,9 +174,10 @@ void SelectFont(TEmfBuilder &b, uint8_t charSet = U_DEFAULT_CHARSET, const char 
 char *NarrowText(int x, int y, const std::string &bytes, bool advances) {
     std::vector<uint32_t> dx(bytes.size(), 14);
     std::string text = bytes;
-    char *t = emrtext_set(point32_set(x, y), uint32_t(bytes.size()), 1, text.data(), U_ETO_NONE, Box(0, 0, -1, -1),
-                          dx.data());
-    char *record = U_EMREXTTEXTOUTA_set(Box(0, 0, 100, 100), U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t));
+    char *t = emrtext_set(point32_set(x, y), uint32_t(bytes.size()), 1, text.data(), U_ETO_NONE,
+                          Box(0, 0, -1, -1), dx.data());
+    char *record =
+        U_EMREXTTEXTOUTA_set(Box(0, 0, 100, 100), U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t));
     std::free(t);
     if (!advances)
         std::memset(record + 72, 0, 4); // the advances offset of a text with a rectangle
@@ -181,7 +191,16 @@ std::vector<uint8_t> PolyText(bool wide, const std::vector<QPoint> &at) {
     b.U32(static_cast<uint32_t>(at.size()));
     const uint32_t stringsAt = 40 + 40 * static_cast<uint32_t>(at.size()), step = wide ? 4 : 4;
     for (std::size_t i = 0; i < at.size(); ++i)
-        b.I32(at[i].x()).I32(at[i].y()).U32(2).U32(stringsAt + uint32_t(i) * step).U32(0).I32(0).I32(0).I32(-1).I32(-1).U32(0);
+        b.I32(at[i].x())
+            .I32(at[i].y())
+            .U32(2)
+            .U32(stringsAt + uint32_t(i) * step)
+            .U32(0)
+            .I32(0)
+            .I32(0)
+            .I32(-1)
+            .I32(-1)
+            .U32(0);
     for (std::size_t i = 0; i < at.size(); ++i) {
         if (wide)
             b.U16('H').U16('H');
@@ -207,12 +226,21 @@ TEST(MetafileText, EveryTextRecordDrawsAndThePictureGoesOn) {
         std::function<void(TEmfBuilder &)> Records;
         std::vector<QRect> Inked;
     } cases[] = {
-        {"8-bit text without advances", [](TEmfBuilder &b) { b.Add(NarrowText(10, 10, "Title", false)); },
+        {"8-bit text without advances",
+         [](TEmfBuilder &b) { b.Add(NarrowText(10, 10, "Title", false)); },
          {QRect(10, 10, 50, 22)}},
-        {"8-bit text with advances", [](TEmfBuilder &b) { b.Add(NarrowText(10, 10, "HH", true)); }, {QRect(10, 10, 30, 22)}},
-        {"several 8-bit texts", [](TEmfBuilder &b) { b.Add(PolyText(false, {{10, 10}, {10, 50}})); },
+        {"8-bit text with advances",
+         [](TEmfBuilder &b) { b.Add(NarrowText(10, 10, "HH", true)); },
+         {QRect(10, 10, 30, 22)}},
+        {"several 8-bit texts",
+         [](TEmfBuilder &b) {
+             b.Add(PolyText(false, {{10, 10}, {10, 50}}));
+         },
          {QRect(10, 10, 40, 22), QRect(10, 50, 40, 22)}},
-        {"several wide texts", [](TEmfBuilder &b) { b.Add(PolyText(true, {{50, 10}, {10, 50}})); },
+        {"several wide texts",
+         [](TEmfBuilder &b) {
+             b.Add(PolyText(true, {{50, 10}, {10, 50}}));
+         },
          {QRect(50, 10, 40, 22), QRect(10, 50, 40, 22)}},
     };
     for (const auto &c : cases) {
@@ -249,7 +277,12 @@ TEST(MetafileText, EightBitTextIsReadInTheCodePageOfItsFont) {
         {177, "Arial", "\xF9", u"\u05E9", {1}},
         {178, "Arial", "\xC7", u"\u0627", {1}},
         {186, "Arial", "\xC0", u"\u0104", {1}},
-        {128, "MS Gothic", "\x82\xA0" "A", u"\u3042A", {2, 1}},
+        {128,
+         "MS Gothic",
+         "\x82\xA0"
+         "A",
+         u"\u3042A",
+         {2, 1}},
         {129, "Gulim", "\xC7\xD1", u"\uD55C", {2}},
         {134, "SimSun", "\xC4\xE3", u"\u4F60", {2}},
         {136, "MingLiU", "\xA7\x41", u"\u4F60", {2}},
@@ -261,7 +294,8 @@ TEST(MetafileText, EightBitTextIsReadInTheCodePageOfItsFont) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.CharSet) + " " + c.Face);
-        const TDecodedText d = DecodeText(c.Bytes.data(), c.Bytes.size(), c.CharSet, QString::fromLatin1(c.Face));
+        const TDecodedText d =
+            DecodeText(c.Bytes.data(), c.Bytes.size(), c.CharSet, QString::fromLatin1(c.Face));
         EXPECT_EQ(d.Text, QString::fromStdU16String(c.Expected));
         EXPECT_EQ(d.Bytes, c.Taken);
         EXPECT_FALSE(d.Undecodable);
@@ -303,6 +337,23 @@ TEST(MetafileText, SymbolTextDrawsTheSymbolFontsGlyphsAndUndecodableSetsAreTold)
         EXPECT_GT(head, shaft + 8) << "shaft " << shaft << ", head " << head;
     }
     {
+        // In the Windows form the face alone makes the font a dingbat one, whatever its set says.
+        TWmfBuilder b(dir.File("arrow.wmf"));
+        b.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        char face[] = "Wingdings";
+        U_FONT *f = U_FONT_set(-60, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_DEFAULT_CHARSET, U_OUT_DEFAULT_PRECIS,
+                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+        uint32_t font = 0;
+        b.Add(wcreatefontindirect_set(&font, b.Handles(), f));
+        std::free(f);
+        b.Add(wselectobject_set(font, b.Handles()));
+        char text[] = "\xE8";
+        b.Add(U_WMRTEXTOUT_set(point16_set(10, 10), text));
+        const auto [shaft, head] = RowsInThirds(PlayBytes(b.Finish()));
+        EXPECT_GT(shaft, 0);
+        EXPECT_GT(head, shaft + 8) << "windows: shaft " << shaft << ", head " << head;
+    }
+    {
         TEmfBuilder b(dir.File("prime.emf"));
         SelectFont(b, U_SYMBOL_CHARSET, "Symbol", -40);
         b.Add(NarrowText(10, 10, "\xA2", false));
@@ -320,6 +371,64 @@ TEST(MetafileText, SymbolTextDrawsTheSymbolFontsGlyphsAndUndecodableSetsAreTold)
         EXPECT_GT(DarkIn(img, QRect(10, 10, 30, 22)), 20);
         EXPECT_TRUE(HasEndMarker(img));
     }
+}
+
+// Text of either form with its rectangle filled in the background colour (black here), and Windows text
+// placed by its advances: each "H" 40 units after the one before it.
+TEST(MetafileText, OpaqueTextFillsItsRectangleAndAdvancesPlaceTheCharacters) {
+    sptest::TempDir dir;
+    const QRect box(60, 50, 35, 25), beyondGlyph(80, 52, 14, 20);
+    {
+        TEmfBuilder b(dir.File("opaque.emf"));
+        SelectFont(b);
+        b.Add(U_EMRSETBKCOLOR_set(colorref3_set(0, 0, 0)));
+        std::vector<uint16_t> text = Utf16("H");
+        uint32_t dx[] = {14};
+        char *t = emrtext_set(point32_set(box.x(), box.y()), 1, 2, text.data(), U_ETO_OPAQUE,
+                              Box(box.left(), box.top(), box.right() + 1, box.bottom() + 1), dx);
+        b.Add(U_EMREXTTEXTOUTW_set(Box(0, 0, 100, 100), U_GM_COMPATIBLE, 1, 1,
+                                   reinterpret_cast<PU_EMRTEXT>(t)));
+        std::free(t);
+        const QImage img = PlayBytes(b.Finish());
+        EXPECT_EQ(DarkIn(img, beyondGlyph), beyondGlyph.width() * beyondGlyph.height()) << "enhanced";
+        EXPECT_EQ(DarkIn(img, QRect(0, 0, 55, 100)), 0) << "enhanced";
+    }
+    const auto windowsText = [&](uint16_t options, std::vector<int16_t> dx, QPoint at) {
+        TWmfBuilder b(dir.File("text.wmf"));
+        b.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        b.Add(U_WMRSETBKCOLOR_set(colorref3_set(0, 0, 0)));
+        b.Add(U_WMRSETTEXTALIGN_set(U_TA_LEFT | U_TA_TOP));
+        char face[] = "Arial";
+        U_FONT *f = U_FONT_set(-20, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_RUSSIAN_CHARSET, U_OUT_DEFAULT_PRECIS,
+                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+        uint32_t font = 0;
+        b.Add(wcreatefontindirect_set(&font, b.Handles(), f));
+        std::free(f);
+        b.Add(wselectobject_set(font, b.Handles()));
+        // Laid out by hand: the record's rectangle runs left, top, right, bottom.
+        sptest::ByteBuilder r;
+        r.U32(0).U16(0x0A32).I16(int16_t(at.y())).I16(int16_t(at.x())).I16(int16_t(dx.size())).U16(options);
+        if (options & U_ETO_OPAQUE)
+            r.I16(int16_t(box.left()))
+                .I16(int16_t(box.top()))
+                .I16(int16_t(box.right() + 1))
+                .I16(int16_t(box.bottom() + 1));
+        std::string text(dx.size(), 'H');
+        text.resize(text.size() + text.size() % 2, '\0'); // padded to a whole word
+        r.Bytes(text);
+        for (const int16_t d : dx)
+            r.I16(d);
+        b.Add(r.Data());
+        return PlayBytes(b.Finish());
+    };
+    const QImage opaque = windowsText(U_ETO_OPAQUE, {14}, box.topLeft());
+    EXPECT_EQ(DarkIn(opaque, beyondGlyph), beyondGlyph.width() * beyondGlyph.height()) << "windows";
+    EXPECT_EQ(DarkIn(opaque, QRect(0, 0, 55, 100)), 0) << "windows";
+    // Two letters 40 apart from x = 10, the gap between them bare.
+    const QImage spaced = windowsText(0, {40, 40}, {10, 10});
+    EXPECT_GT(DarkIn(spaced, QRect(10, 10, 16, 22)), 20);
+    EXPECT_EQ(DarkIn(spaced, QRect(28, 5, 20, 30)), 0);
+    EXPECT_GT(DarkIn(spaced, QRect(50, 10, 16, 22)), 20);
 }
 
 // Extra space after each character, and over the blanks, moves the text's right end.
@@ -345,7 +454,10 @@ TEST(MetafileText, CharacterExtraAndJustificationWidenWindowsText) {
     };
     const int plain = rightEnd([](TWmfBuilder &) {});
     EXPECT_NEAR(rightEnd([](TWmfBuilder &b) { b.Add(U_WMRSETTEXTCHAREXTRA_set(10)); }), plain + 20, 1);
-    EXPECT_NEAR(rightEnd([](TWmfBuilder &b) { /* one break, 30 units */ b.Add(WmfWords(0x020A, {1, 30})); }), plain + 30, 1);
+    EXPECT_NEAR(rightEnd([](TWmfBuilder &b) { /* one break, 30 units */
+                                              b.Add(WmfWords(0x020A, {1, 30}));
+                }),
+                plain + 30, 1);
 }
 
 } // namespace

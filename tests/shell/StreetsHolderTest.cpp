@@ -420,6 +420,29 @@ TEST_F(StreetsHolder, ATickWritesOnlyStreetsChangedSinceTheirLastAutoSave) {
     EXPECT_TRUE(prompts_.Done());
 }
 
+// A print job switches an option of the street off while it runs: a tick meanwhile leaves the street
+// alone, and the next tick after the job writes it as it is again.
+TEST_F(StreetsHolder, ATickDuringAJobsTemporaryChangeWaitsForTheJobsEnd) {
+    const std::string a = File("a.zrv", 1);
+    holder_->OpenFile(Q(a));
+    TStreetStructure &street = holder_->Streets(0);
+    Modify(street);
+    const Cp1251String option("UpdateAllEdges");
+    street.SetBoolOption(option, true);
+    street.BeginTemporaryChange();
+    street.SetBoolOption(option, false);
+    holder_->AutoSave();
+    EXPECT_TRUE(holder_->AutoSaveFileName(0).isEmpty() || !QFileInfo::exists(holder_->AutoSaveFileName(0)));
+    street.SetBoolOption(option, true);
+    street.EndTemporaryChange();
+    holder_->AutoSave();
+    const QString side = holder_->AutoSaveFileName(0);
+    ASSERT_TRUE(QFileInfo::exists(side));
+    TStreetStructure back;
+    back.LoadFromFile(side.toStdString());
+    EXPECT_TRUE(back.GetBoolOption(option));
+}
+
 // Another running program's side files (here a second holder of this process) are its own: not offered
 // when the file opens nor at start-up, not written over, not removed by a save.
 TEST_F(StreetsHolder, SideFilesAnotherRunningProgramOwnsAreLeftAlone) {

@@ -2,6 +2,7 @@
 
 #include "StreetGen.h"
 #include "engine/StreetError.h"
+#include "exchange/PlanDefineItem.h"
 #include "model/AbstractItem.h"
 #include "model/ItemList.h"
 #include "model/ItemTypeCodes.h"
@@ -19,13 +20,13 @@
 #include "objects/RazmerItem.h"
 #include "objects/RazmetText.h"
 #include "objects/RoadSignItem.h"
-#include "objects/RoadWay.h"
 #include "objects/RoadWallItem.h"
+#include "objects/RoadWay.h"
 #include "objects/RulerItem.h"
-#include "objects/TextLabelItem.h"
 #include "objects/StopItem.h"
-#include "objects/ZnakItem.h"
+#include "objects/TextLabelItem.h"
 #include "objects/ZebraItem.h"
+#include "objects/ZnakItem.h"
 
 #include <array>
 #include <cmath>
@@ -249,6 +250,7 @@ public:
         Dimensions();
         CalcArea();
         Measures();
+        PlanSheet();
         Street_.SetName(Cp("Образцовый проспект"));
         Street_.SetStart(Cp("от площади"));
         Street_.SetFinish(Cp("до моста"));
@@ -381,6 +383,32 @@ public:
     }
 
     // The main axis along the centre line with its pickets and ticks, and a kilometre sign beside it.
+    // An A3 plan sheet at 1:500 over the avenue, its width along it, with a title block in the bottom-right
+    // corner: a frame of 185 x 55 mm parted by a line, drawn in paper millimetres (a stamp point is turned
+    // a quarter to the right before it goes to the corner, so the block lies at x -55..0, y -185..0).
+    void PlanSheet() {
+        if (!Has(PlanDefineTypeCode) || !Has(DesignLineTypeCode))
+            return;
+        auto *sheet = dynamic_cast<TPlanDefineItem *>(Street_.Lists(PlanDefineTypeCode).AddNew());
+        sheet->Points.InsertNewPoint(0, {-25, -70, 0});
+        sheet->Points.InsertNewPoint(1, {-24, -70, 0});
+        sheet->InitNewItem();
+        sheet->Format.SheetWidth = 420;
+        sheet->Format.SheetHeight = 297;
+        sheet->Format.DPI = 150;
+        TStreetStructure &stamp = sheet->EnsureStamp(TStampCorner::BotRight);
+        const std::vector<std::vector<TXYZ>> lines = {
+            {{0, 0, 0}, {0, -185, 0}, {-55, -185, 0}, {-55, 0, 0}, {0, 0, 0}},
+            {{-15, 0, 0}, {-15, -185, 0}},
+            {{-15, -120, 0}, {-55, -120, 0}}};
+        for (const std::vector<TXYZ> &points : lines) {
+            auto *line = dynamic_cast<TDesignLineItem *>(stamp.Lists(DesignLineTypeCode).AddNew());
+            for (const TXYZ &p : points)
+                line->Points.InsertNewPoint(line->Points.Count(), p);
+            line->SetColor(MakeD3DColor(0, 0, 0, 255));
+        }
+    }
+
     void MainAxis() {
         if (!Has(AxisTypeCode))
             return;

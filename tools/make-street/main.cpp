@@ -10,6 +10,7 @@
 #include "StreetGen.h"
 
 #include "engine/NumText.h"
+#include "exchange/RegisterExchange.h"
 #include "model/AbstractItem.h"
 
 #include <cstdio>
@@ -57,6 +58,7 @@ int main(int argc, char **argv) {
         return Usage();
     try {
         UseObjectClasses();
+        RegisterExchangeObjects();
         TStreetStructure street;
         if (sample)
             MakeSampleStreet(street);
