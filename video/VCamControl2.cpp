@@ -7,6 +7,7 @@
 #include "shell/FormPlacement.h"
 #include "shell/MainForm.h"
 #include "shell/UserPrompts.h"
+#include "video/CamParamsFile.h"
 #include "video/VideoPlan2.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace {
@@ -121,26 +121,23 @@ void TVCamControl2Form::EditChange() {
 
 bool TVCamControl2Form::ReadParams(const QString &fileName, float *values, int count) {
     TFileStream in(fileName.toStdString());
-    std::array<float, CamCount> read{};
-    const int64_t bytes = std::min<int64_t>(in.Size(), int64_t(count) * 4);
-    in.ReadBuffer(read.data(), bytes, "TVCamControl2Form.ReadParams");
-    const int got = int(bytes / 4);
-    for (int i = 0; i < got; ++i)
-        if (!std::isfinite(read[std::size_t(i)])) {
-            UserPrompts().ShowMessage(
-                TPromptKind::Error,
-                QStringLiteral("В файле %1 значение %2 не является числом: файл не загружен.")
-                    .arg(fileName)
-                    .arg(i + 1));
-            return false;
-        }
-    std::memcpy(values, read.data(), std::size_t(got) * 4);
-    if (got < count)
+    std::array<uint8_t, CamCount * 4> bytes{};
+    const int64_t size = std::min<int64_t>(in.Size(), int64_t(count) * 4);
+    in.ReadBuffer(bytes.data(), size, "TVCamControl2Form.ReadParams");
+    const TParamFileRead read = ReadParamBytes(bytes.data(), std::size_t(size), count, values);
+    if (read.NotANumber >= 0) {
+        UserPrompts().ShowMessage(
+            TPromptKind::Error, QStringLiteral("В файле %1 значение %2 не является числом: файл не загружен.")
+                                    .arg(fileName)
+                                    .arg(read.NotANumber + 1));
+        return false;
+    }
+    if (read.Got < count)
         UserPrompts().ShowMessage(
             TPromptKind::Warning,
             QStringLiteral("В файле %1 только %2 из %3 значений: остальные оставлены как были.")
                 .arg(fileName)
-                .arg(got)
+                .arg(read.Got)
                 .arg(count));
     return true;
 }

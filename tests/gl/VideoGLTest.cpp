@@ -11,6 +11,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "shell/PointEditOps.h"
 #include "shell/ScriptedPrompts.h"
+#include "support/RoadEdge.h"
 #include "support/TestSupport.h"
 #include "tools/make-survey/MakeSurvey.h"
 #include "tools/make-survey/SceneStreet.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,9 +32,7 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-int Lum(uint32_t px) {
-    return int(((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF)) / 3;
-}
+using roadedge::Lum;
 
 // The video view drawn off-screen, with the stencil the screen door needs.
 struct TVideoView {
@@ -50,6 +50,10 @@ struct TVideoView {
         R.CopyToBitmap(Image);
     }
     uint32_t At(int x, int y) const { return Image.Pixel(x, y) & 0xFFFFFF; }
+    // The brightness between pixel centres, interpolated.
+    double LumAt(double x, double y) const {
+        return roadedge::Interpolated([this](int px, int py) { return At(px, py); }, x, y);
+    }
     // Where a plan point lands, in view pixels (pixel centres at whole coordinates); nothing behind it.
     std::optional<std::pair<double, double>> Pixel(const TXYZ &p) const {
         bool behind = false;
@@ -77,7 +81,7 @@ struct TSurveys {
                 stop = t + 0.25;
                 break;
             }
-        return {1.0, 4.5, stop, 1.5};
+        return {1.0, 4.5, stop, 0.5};
     }
     const std::string &Make(const std::string &name, double distortion, bool tilted) {
         static std::map<std::string, std::string> files;
@@ -108,38 +112,17 @@ int32_t FrameAt(TFVideoStream &s, double seconds) {
     return s.FindFrameByTime(int64_t(seconds * 1000));
 }
 
-// The distance in pixels between where the view puts the road's edge (offset +-HalfWidth) at a station
-// and where the picture shows it: the outer end of the painted edge line along the line across the road.
-std::optional<double> EdgeError(const TVideoView &v, const makesurvey::TRoadScene &scene, double station,
-                                double side) {
-    double x, y;
-    scene.PointAt(station, side * scene.HalfWidth, x, y);
-    const auto edge = v.Pixel({float(x), float(y), 0});
-    scene.PointAt(station, side * (scene.HalfWidth - 0.4), x, y);
-    const auto inner = v.Pixel({float(x), float(y), 0});
-    scene.PointAt(station, side * (scene.HalfWidth + 0.3), x, y);
-    const auto outer = v.Pixel({float(x), float(y), 0});
-    if (!edge || !inner || !outer)
-        return std::nullopt;
+// How the view looks for the closed loop.
+roadedge::TViewLook Look(const TVideoView &v) {
+    roadedge::TViewLook look;
+    look.Pixel = [&v](const TXYZ &p) { return v.Pixel(p); };
+    look.Brightness = [&v](double x, double y) { return v.LumAt(x, y); };
     const TFrameRect r = v.Drawer.FrameRect();
-    for (const auto &p : {*edge, *inner, *outer})
-        if (p.first < r.Left + 4 || p.first > r.Right - 5 || p.second < r.Top + 4 || p.second > r.Bottom - 5)
-            return std::nullopt;
-    const double dx = outer->first - inner->first, dy = outer->second - inner->second;
-    const double length = std::hypot(dx, dy);
-    if (length < 5)
-        return std::nullopt; // too far away to tell the line from the road
-    // From the road across the paint to the shoulder: the last bright sample.
-    std::optional<double> last;
-    for (double t = 0; t <= 1; t += 0.25 / length) {
-        const int px = int(std::lround(inner->first + dx * t)), py = int(std::lround(inner->second + dy * t));
-        if (Lum(v.At(px, py)) > 185)
-            last = t;
-    }
-    if (!last)
-        return 1e9;
-    const double ex = inner->first + dx * *last - edge->first, ey = inner->second + dy * *last - edge->second;
-    return std::hypot(ex, ey);
+    look.Left = r.Left;
+    look.Top = r.Top;
+    look.Right = r.Right;
+    look.Bottom = r.Bottom;
+    return look;
 }
 
 class VideoGL : public ::testing::Test {
@@ -253,46 +236,42 @@ TEST_F(VideoGL, TheRoadEdgeIsDrawnWhereThePictureShowsIt) {
                 TFVideoFrameRec r;
                 stream.GetRawFrameInfo(v.Drawer.FrameIndex(), r);
                 const double station = scene.ToStationOffset(r.X, r.Y).Station;
-                int measured = 0;
-                double worst = 0;
-                for (double side : {-1.0, 1.0})
-                    for (double ahead = -6; ahead <= 30; ahead += 0.5) {
-                        const std::optional<double> e = EdgeError(v, scene, station + ahead, side);
-                        if (!e)
-                            continue;
-                        ++measured;
-                        worst = std::max(worst, *e);
-                    }
+                const roadedge::TEdgeCheck c = roadedge::CheckEdges(Look(v), scene, station);
                 SCOPED_TRACE(std::string(sc.Survey) + ", " + where[m] + ", camera " + std::to_string(camera));
-                EXPECT_GE(measured, 3);
-                EXPECT_LE(worst, 3.0);
+                EXPECT_GE(c.Measured, 3);
+                EXPECT_LE(c.Worst, 3.0);
             }
     }
 }
 
 TEST_F(VideoGL, ADistortedFrameWithItsGridDrawsStraightEdgesStraight) {
     TSurveys &s = TSurveys::Get();
-    const std::string &f = s.Make("distorted", -0.05, false);
-    const makesurvey::TRoadScene &scene = s.Info["distorted"].Scene;
+    const std::string &f = s.Make("bent", -0.15, true);
     TVideoView v;
     ASSERT_TRUE(v.Drawer.OpenVideo(f, false));
     v.Drawer.NoDrawOver = true;
-    v.Drawer.SetFrameIndex(FrameAt(*v.Drawer.CurrentStream(), 1.0));
-    // The left edge of the road on the straight, found in the picture along rows of the lower half: its
-    // points lie on one line with the grid, and bend without it.
+    v.Drawer.SetFrameIndex(
+        FrameAt(*v.Drawer.CurrentStream(), TSurveys::Moments(makesurvey::TRoadScene())[2]));
+    // At the stop on the last straight, the cameras tilted down: the right edge of the road is a line in the
+    // picture that misses its centre. Found row by row from the bottom up, while it runs on from row to row
+    // (far away it fades into the road), its points lie on one line with the grid, and bend without it.
     auto straightness = [&] {
         v.Draw();
-        std::vector<std::pair<double, double>> points;
-        for (int y = 420; y < 520; y += 4) {
-            // From the frame's left side inwards: the outer end of the left edge line (the grass and the
+        std::vector<std::pair<double, double>> points; // y, x
+        for (int y = 712; y > 300; y -= 4) {
+            // From the frame's right side inwards: the outer end of the right edge line (the grass and the
             // shoulder beyond it are darker).
-            for (int x = 164; x < 640; ++x)
-                if (Lum(v.At(x, y)) > 185) {
-                    points.push_back({double(y), double(x)});
-                    break;
-                }
+            int found = -1;
+            for (int x = 1115; x > 640 && found < 0; --x)
+                if (Lum(v.At(x, y)) > 185)
+                    found = x;
+            if (found < 0 && points.empty())
+                continue; // below the lens's rim
+            if (found < 0 || (!points.empty() && std::fabs(points.back().second - found) > 12))
+                break;
+            points.push_back({double(y), double(found)});
         }
-        EXPECT_GE(points.size(), 15u);
+        EXPECT_GE(points.size(), 30u);
         // The largest distance from the chord of the first and last points.
         const auto [y0, x0] = points.front();
         const auto [y1, x1] = points.back();
@@ -306,7 +285,6 @@ TEST_F(VideoGL, ADistortedFrameWithItsGridDrawsStraightEdgesStraight) {
     EXPECT_LE(straightness(), 1.5);
     v.Drawer.Corrector().SetGrid(TTexSphereCorrector3::IdentityGrid(640, 480));
     EXPECT_GT(straightness(), 2.5) << "the lens bends the edge";
-    (void)scene;
 }
 
 TEST_F(VideoGL, MarkerRulerAndTracks) {
@@ -375,9 +353,9 @@ TEST_F(VideoGL, MarkerRulerAndTracks) {
     plan.EndDraw();
     TBitmap img;
     plan.CopyToBitmap(img);
-    EXPECT_EQ(img.Pixel(100, 100) & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(img.Pixel(103, 100) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(img.Pixel(106, 100) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.Pixel(101, 101) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(img.Pixel(103, 102) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.Pixel(106, 103) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(img.Pixel(100, 91) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(img.Pixel(104, 104) & 0xFFFFFF, 0xFFFFFFu);
 }
@@ -390,9 +368,9 @@ TEST_F(VideoGL, StereoRaysFromTwoFramesMeetAtAPaintedPoint) {
     ASSERT_TRUE(v.Drawer.OpenVideo(f, false));
     v.Drawer.NoDrawOver = true;
     // The start of the second dash of the centre line, seen by the front camera from two places.
-    const double station = scene.DashLength + scene.DashGap;
+    const double station = 2 * (scene.DashLength + scene.DashGap);
     std::vector<std::pair<TXYZ, TXYZ>> rays;
-    for (double t : {1.0, 1.5}) {
+    for (double t : {0.5, 1.0}) {
         v.Drawer.SetFrameIndex(FrameAt(*v.Drawer.CurrentStream(), t));
         v.Draw();
         // Along the centre line in the picture, the first paint after the gap.

@@ -82,9 +82,9 @@ struct TRoadScene {
     // position, plus DriftX, DriftY; the recorded heading is the true one plus DriftAngle. The ties undo it.
     double DriftAngle = 0.01, DriftX = 0.8, DriftY = -0.5;
 
-    // Cameras: front, left and right (looking 60 degrees to the side, so that the road edges show), and a
-    // rear camera whose stream starts 12 s later. Platform: forward, left and up offsets, heading, pitch,
-    // roll, as stored in the survey. How they mount is told at RenderView (MakeSurvey.h).
+    // Cameras: front, left and right (looking 60 degrees to the side and 15 down, so that the road edges
+    // show), and a rear camera whose stream starts 12 s later. Platform: forward, left and up offsets,
+    // heading, pitch, roll, as stored in the survey. How they mount is told at RenderView (MakeSurvey.h).
     std::array<float, 6> Platform{};
     std::array<TCamera, 4> Cameras{};
     // The lenses' barrel distortion: a picture point at distance r from the centre (in half frame widths)
