@@ -148,62 +148,55 @@ void TVCamControl2Form::WriteParams(const QString &fileName, const float *values
     out.Commit();
 }
 
-void TVCamControl2Form::LoadCamSBClick() {
+namespace {
+
+// The camera set lives in the current stream, the platform set in the current file.
+bool HasSet(TVideoPlanDrawer2 &d, bool camera) {
+    return camera ? d.CurrentStream() != nullptr : d.CurrentFile() != nullptr;
+}
+
+void GetSet(TVideoPlanDrawer2 &d, bool camera, float *values) {
+    if (camera)
+        d.CurrentStream()->GetCamParams(values);
+    else
+        d.CurrentFile()->GetPlatform(values);
+}
+
+} // namespace
+
+void TVCamControl2Form::LoadSet(bool camera) {
     TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
-    if (!d || !d->CurrentStream() || !CamOpenDialog.Execute())
+    TStoredOpenDialog &dialog = camera ? CamOpenDialog : PlatformOpenDialog;
+    if (!d || !HasSet(*d, camera) || !dialog.Execute())
         return;
-    std::array<float, CamCount> cam{};
-    d->CurrentStream()->GetCamParams(cam.data());
-    if (!ReadParams(CamOpenDialog.FileName, cam.data(), CamCount) || !d->CurrentStream())
+    std::array<float, CamCount> values{};
+    GetSet(*d, camera, values.data());
+    if (!ReadParams(dialog.FileName, values.data(), camera ? CamCount : PlatformCount) || !HasSet(*d, camera))
         return;
-    d->CurrentStream()->SetCamParams(cam.data());
+    if (camera)
+        d->CurrentStream()->SetCamParams(values.data());
+    else
+        d->CurrentFile()->SetPlatform(values.data());
     LoadEdits();
     if (host_.Refresh)
         host_.Refresh();
 }
 
-void TVCamControl2Form::SaveCamSBClick() {
+void TVCamControl2Form::SaveSet(bool camera) {
     TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
-    if (!d || !d->CurrentStream())
+    if (!d || !HasSet(*d, camera))
         return;
+    TStoredSaveDialog &dialog = camera ? CamSaveDialog : PlatformSaveDialog;
     const QFileInfo survey(QString::fromStdString(d->CurrentFileName()));
-    CamSaveDialog.FileName = survey.path() + QLatin1Char('/') + survey.completeBaseName() +
-                             QString::number(d->StreamIndex() + 1) + QStringLiteral(".CamParams");
-    if (!CamSaveDialog.Execute() || !d->CurrentStream())
+    dialog.FileName = survey.path() + QLatin1Char('/') + survey.completeBaseName() +
+                      (camera ? QString::number(d->StreamIndex() + 1) + QStringLiteral(".CamParams")
+                              : QStringLiteral(".PlatformParams"));
+    if (!dialog.Execute() || !HasSet(*d, camera))
         return;
     ApplyEdits();
-    std::array<float, CamCount> cam{};
-    d->CurrentStream()->GetCamParams(cam.data());
-    WriteParams(CamSaveDialog.FileName, cam.data(), CamCount);
-}
-
-void TVCamControl2Form::LoadPlatformSBClick() {
-    TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
-    if (!d || !d->CurrentFile() || !PlatformOpenDialog.Execute())
-        return;
-    std::array<float, PlatformCount> platform{};
-    d->CurrentFile()->GetPlatform(platform.data());
-    if (!ReadParams(PlatformOpenDialog.FileName, platform.data(), PlatformCount) || !d->CurrentFile())
-        return;
-    d->CurrentFile()->SetPlatform(platform.data());
-    LoadEdits();
-    if (host_.Refresh)
-        host_.Refresh();
-}
-
-void TVCamControl2Form::SavePlatformSBClick() {
-    TVideoPlanDrawer2 *d = host_.Drawer ? host_.Drawer() : nullptr;
-    if (!d || !d->CurrentFile())
-        return;
-    const QFileInfo survey(QString::fromStdString(d->CurrentFileName()));
-    PlatformSaveDialog.FileName =
-        survey.path() + QLatin1Char('/') + survey.completeBaseName() + QStringLiteral(".PlatformParams");
-    if (!PlatformSaveDialog.Execute() || !d->CurrentFile())
-        return;
-    ApplyEdits();
-    std::array<float, PlatformCount> platform{};
-    d->CurrentFile()->GetPlatform(platform.data());
-    WriteParams(PlatformSaveDialog.FileName, platform.data(), PlatformCount);
+    std::array<float, CamCount> values{};
+    GetSet(*d, camera, values.data());
+    WriteParams(dialog.FileName, values.data(), camera ? CamCount : PlatformCount);
 }
 
 void TVCamControl2Form::closeEvent(QCloseEvent *event) {

@@ -40,10 +40,10 @@ public:
     void EditChange();
     bool Loading() const { return loading_; }
 
-    void LoadCamSBClick();
-    void SaveCamSBClick();
-    void LoadPlatformSBClick();
-    void SavePlatformSBClick();
+    void LoadCamSBClick() { LoadSet(true); }
+    void SaveCamSBClick() { SaveSet(true); }
+    void LoadPlatformSBClick() { LoadSet(false); }
+    void SavePlatformSBClick() { SaveSet(false); }
 
     // The thirteen edits, camera first, in the order of the values.
     std::vector<TFloatSpinEdit *> Edits() const;
@@ -57,6 +57,9 @@ private:
     // Reads up to count singles into values; false (values unchanged) when refused.
     bool ReadParams(const QString &fileName, float *values, int count);
     void WriteParams(const QString &fileName, const float *values, int count);
+    // Loads or saves the camera set (camera) or the platform set through its dialog.
+    void LoadSet(bool camera);
+    void SaveSet(bool camera);
 
     std::unique_ptr<Ui::VCamControl2Form> ui_;
     TCamControlHost host_;
