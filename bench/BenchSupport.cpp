@@ -24,6 +24,16 @@ std::vector<TPair> &Pairs() {
     return pairs;
 }
 
+struct TComputed {
+    double Ours = 0, Baseline = 0;
+    std::string Unit;
+};
+
+std::map<std::string, TComputed> &Computed() {
+    static std::map<std::string, TComputed> figures;
+    return figures;
+}
+
 std::string &ProgramName() {
     static std::string name;
     return name;
@@ -82,6 +92,10 @@ void ResultSum(const std::string &caseName, const std::string &ours, const std::
     Pairs().push_back({caseName, ours, {}, {}, {}, figure, parts});
 }
 
+void ComputedResult(const std::string &caseName, double ours, double baseline, const std::string &unit) {
+    Computed()[caseName] = {ours, baseline, unit};
+}
+
 void SetProgramName(const std::string &name) {
     ProgramName() = name;
 }
@@ -133,6 +147,10 @@ int main(int argc, char **argv) {
                     p.caseName.c_str(), NumberText(va).c_str(), ua.c_str(), NumberText(vb).c_str(),
                     ub.c_str(), NumberText(vb != 0 ? va / vb : 0.0, 4).c_str());
     }
+    for (const auto &[name, f] : Computed())
+        std::printf("RESULT %s/%s: ours %s %s, baseline %s %s, ratio %s\n", ProgramName().c_str(),
+                    name.c_str(), NumberText(f.Ours).c_str(), f.Unit.c_str(), NumberText(f.Baseline).c_str(),
+                    f.Unit.c_str(), NumberText(f.Baseline != 0 ? f.Ours / f.Baseline : 0.0, 4).c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -27,6 +27,10 @@ void ResultPair(const std::string &caseName, const std::string &ours, const std:
 void ResultSum(const std::string &caseName, const std::string &ours, const std::vector<std::string> &parts,
                TFigure figure = TFigure::TimeMs);
 
+// A figure the program computes itself (a count, a mean over a run), printed after the pairs in the same
+// form; the last value given for a case is printed.
+void ComputedResult(const std::string &caseName, double ours, double baseline, const std::string &unit);
+
 // printf's "%.<digits>g" with "." whatever the locale: the programs that open a Qt application run in the
 // user's locale, and the RESULT lines are read by scripts.
 std::string NumberText(double v, int digits = 6);

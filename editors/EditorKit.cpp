@@ -7,6 +7,7 @@
 #include "engine/UndefinedValue.h"
 #include "model/AbstractItem.h"
 #include "model/AxisSpan.h"
+#include "model/GuideAxisInfo.h"
 #include "model/ItemSetRules.h"
 #include "model/StreetStructure.h"
 #include "shell/MainForm.h"
@@ -469,6 +470,28 @@ void ShowItemReport(const TReportSpec &spec) {
     const std::vector<TAbstractItem *> items = EditorSelection();
     TStreetTableForm::ShowStreetTable(spec.Caption, MakeItemReport(spec, items), *s,
                                       h.WindowParent ? h.WindowParent() : nullptr);
+}
+
+void ShowReportTable(const QString &caption, const TReportTable &table) {
+    const TEditorHost &h = EditorHost();
+    TStreetStructure *s = h.Street ? h.Street() : nullptr;
+    if (s != nullptr)
+        TStreetTableForm::ShowStreetTable(caption, table, *s, h.WindowParent ? h.WindowParent() : nullptr);
+}
+
+std::optional<TAxisProjection> ProjectOnReferAxis(TAbstractItem &item, const TXYZ &point) {
+    TAbstractItem *axis = item.GetReferAxis();
+    float t = 0, along = 0, offset = 0;
+    if (!axis || !axis->Points.Project(point, t, along, offset))
+        return std::nullopt;
+    return TAxisProjection{along, offset};
+}
+
+Cp1251String SideName(const TAbstractItem *axis, bool left) {
+    const auto *info = dynamic_cast<const TGuideAxisInfo *>(axis);
+    if (left)
+        return info ? info->GetLeftSideName() : DefaultLeftSideName();
+    return info ? info->GetRightSideName() : DefaultRightSideName();
 }
 
 std::vector<Cp1251String> AxisReportCells(TAbstractItem &item, double length) {

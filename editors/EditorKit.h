@@ -205,6 +205,17 @@ struct TReportSpec {
 TReportTable MakeItemReport(const TReportSpec &spec, std::span<TAbstractItem *const> items);
 // Builds the report over the editor selection and shows it in a table window of the street.
 void ShowItemReport(const TReportSpec &spec);
+// Shows a table in a table window of the active street (nothing without one).
+void ShowReportTable(const QString &caption, const TReportTable &table);
+
+// Where a point lies along an item's reference axis (its own, else the street's main axis): the station
+// and the lateral offset (left positive). Nothing without an axis or when the axis has no line.
+struct TAxisProjection {
+    double Station = 0, Offset = 0;
+};
+std::optional<TAxisProjection> ProjectOnReferAxis(TAbstractItem &item, const TXYZ &point);
+// The axis's left side name, or its right one; the default names for an axis that has none.
+Cp1251String SideName(const TAbstractItem *axis, bool left);
 
 // A line item's place along its reference axis as report cells: axis name, side, first and last station,
 // then the length given.

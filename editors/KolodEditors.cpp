@@ -47,17 +47,12 @@ struct TAxisPlace {
 
 TAxisPlace PlaceOnAxis(TAbstractItem &item) {
     TAxisPlace place;
-    TAbstractItem *axis = item.GetReferAxis();
-    float t = 0, along = 0, offset = 0;
-    if (!axis || item.Points.Count() < 1 || !axis->Points.Project(item.Points.GetPoint(0), t, along, offset))
+    const std::optional<TAxisProjection> at =
+        item.Points.Count() < 1 ? std::nullopt : ProjectOnReferAxis(item, item.Points.GetPoint(0));
+    if (!at)
         return place;
-    const auto *info = dynamic_cast<const TGuideAxisInfo *>(axis);
-    // At offset 0 the item counts as right of the axis.
-    if (offset > 0)
-        place.Side = info ? info->GetLeftSideName() : DefaultLeftSideName();
-    else
-        place.Side = info ? info->GetRightSideName() : DefaultRightSideName();
-    place.Station = along;
+    place.Side = SideName(item.GetReferAxis(), at->Offset > 0);
+    place.Station = at->Station;
     return place;
 }
 

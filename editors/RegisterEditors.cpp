@@ -2,8 +2,13 @@
 
 #include "editors/CalcAreaEditors.h"
 #include "editors/CustomEditors.h"
+#include "editors/DefectEditors.h"
 #include "editors/EditorKit.h"
 #include "editors/ItemEditor.h"
+#include "editors/KMEditor.h"
+#include "editors/MeasureEditors.h"
+#include "editors/SubLayerEditor.h"
+#include "editors/SvetoforEditor.h"
 #include "editors/KolodEditors.h"
 #include "editors/LineEditors.h"
 #include "editors/SignEditors.h"
@@ -42,6 +47,13 @@ void RegisterEditorModules() {
         RegisterContextModule<TCalcAreaEditorModule>();
         RegisterContextModule<TKolodEditorModule>();
         RegisterContextModule<TReshetEditorModule>();
+        RegisterContextModule<TLnDefectEditorModule>();
+        RegisterContextModule<TSqDefectEditorModule>();
+        RegisterContextModule<TKMEditorModule>();
+        RegisterContextModule<TSubLayerEditorModule>();
+        RegisterContextModule<TSvetoforEditorModule>();
+        RegisterContextModule<TRadiusMeasureEditorModule>();
+        RegisterContextModule<TSlopeEditorModule>();
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
         RegisterCustomEditors();

@@ -164,10 +164,7 @@ TStreetStructure *EditorStreet() {
 }
 
 void ShowTable(const QString &caption, const TReportTable &table) {
-    TStreetStructure *s = EditorStreet();
-    const TEditorHost &h = EditorHost();
-    if (s != nullptr)
-        TStreetTableForm::ShowStreetTable(caption, table, *s, h.WindowParent ? h.WindowParent() : nullptr);
+    ShowReportTable(caption, table);
 }
 
 const Cp1251String ModuleSection("ZnakEditorModule");

@@ -95,7 +95,8 @@ std::shared_ptr<IDirect3DTexture9> TTextureSurface::MakeTexture(IDirect3DDevice9
         bitmap.SetPixelFormat(TPixelFormat::pf32bit);
     D3DLOCKED_RECT locked{};
     texture->LockRect(0, locked);
-    const uint32_t key = colorKey_ & 0xFFFFFF;
+    // No 24-bit colour equals a key with its top byte set: then every texel is opaque.
+    const uint32_t key = ColorKeyed ? colorKey_ & 0xFFFFFF : 0xFFFFFFFFu;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *src = bitmap.ScanLine(y);
         uint8_t *dst = static_cast<uint8_t *>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;

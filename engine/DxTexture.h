@@ -38,6 +38,8 @@ public:
     // Reads a bitmap file and assigns it; a file that cannot be read raises EBitmapError and changes nothing.
     void LoadFromFile(const std::string &fileName);
     void SetColorKey(uint8_t r, uint8_t g, uint8_t b);
+    // False: no colour is transparent (photographs, where any colour may occur). Set before the first use.
+    bool ColorKeyed = true;
     // 0x00RRGGBB: pixels of exactly this red, green and blue become transparent (white by default).
     D3DCOLOR ColorKey() const { return colorKey_; }
     int32_t Width() const;

@@ -5,6 +5,7 @@
 #include "engine/StreetError.h"
 #include "model/AbstractItem.h"
 #include "model/ItemList.h"
+#include "objects/SubLayerItem.h"
 #include "platform/settings/SettingsStore.h"
 #include "shell/MainPlan.h"
 #include "shell/PointEditOps.h"
@@ -266,7 +267,17 @@ int TStreetsHolderModule::OpenFile(const QString &fileName) {
     std::unique_ptr<TStreetStructure> street = LoadStreetFile(PathOf(side.isEmpty() ? path : side));
     PrepareReadStreet(*street);
     street->SetFileName(PathOf(path));
+    // Rasters are looked for beside the street, now that it has its name; one that cannot be used is
+    // told, and the street opens without it.
+    const std::vector<std::string> rasters = SubLayerProblems(*street);
     const int index = Append(path, std::move(street));
+    if (!rasters.empty()) {
+        QStringList lines;
+        for (const std::string &r : rasters)
+            lines << QString::fromUtf8(r.c_str());
+        UserPrompts().ShowMessage(TPromptKind::Warning,
+                                  QStringLiteral("Подложка не открыта:\n") + lines.join(QLatin1Char('\n')));
+    }
     // A declined copy (and any older one) stays until the street is saved: it may be the only copy of
     // that work.
     streets_.back().Kept = kept;

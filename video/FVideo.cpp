@@ -6,7 +6,7 @@
 #include "engine/StreetError.h"
 #include "platform/gdi/Bitmap.h"
 #include "shell/UserPrompts.h"
-#include "video/LockedFileStream.h"
+#include "engine/LockedFileStream.h"
 
 #include "engine/UndefinedValue.h"
 #include <algorithm>

@@ -27,6 +27,12 @@ void GenerateCurbWidths(const TContext &ctx);
 
 // Small fixed pictures (data/pictures/pictures.tsv).
 void GeneratePictures(const TContext &ctx);
+// The pictures of a table of that form (a path below data/).
+void GeneratePictureTable(const TContext &ctx, const std::filesystem::path &table);
+
+// The traffic-light and support symbols "Светофоры/*.bmp" and "Светофоры/Опоры/*.bmp"
+// (data/lights/lights.tsv).
+void GenerateTrafficLights(const TContext &ctx);
 
 // The sign library "DefaultDirs/Каталог библиотеки метафайлов/*.emf", "Знаки/Описания знаков.txt",
 // "Знаки/Площади знаков.txt", "Знаки/OldLibTranslation.txt", the missing-sign picture and the support-kind

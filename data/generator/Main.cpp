@@ -26,6 +26,7 @@ const struct {
     {"line markings", datagen::GenerateLineMarkings},
     {"curb widths", datagen::GenerateCurbWidths},
     {"pictures", datagen::GeneratePictures},
+    {"traffic lights", datagen::GenerateTrafficLights},
     {"signs", datagen::GenerateSigns},
     {"arrow symbols", datagen::GenerateArrowSymbols},
     {"road glyphs", datagen::GenerateRoadGlyphs},

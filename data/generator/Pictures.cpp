@@ -1,5 +1,6 @@
 // Small fixed pictures: the default design block, the built-in design-line textures, the kilometre plate,
-// the hatch laid over selected polygons, the manhole cover and the drain grating.
+// the hatch laid over selected polygons, the manhole cover and the drain grating; the plan symbols of
+// traffic lights and their supports.
 #include "Bmp.h"
 #include "Generators.h"
 #include "Tables.h"
@@ -42,7 +43,8 @@ void ParseSpan(const TTable &t, std::size_t row, const std::string &text, int li
         if (n0 != parts[0].size() || n1 != parts[1].size() || a < 0 || a >= b || b > limit)
             throw std::invalid_argument("range");
     } catch (const std::exception &) {
-        t.Fail(row, PicRects, "bad pixel span \"" + text + "\" (0 <= a < b <= " + std::to_string(limit) + ")");
+        t.Fail(row, PicRects,
+               "bad pixel span \"" + text + "\" (0 <= a < b <= " + std::to_string(limit) + ")");
     }
 }
 
@@ -72,11 +74,12 @@ void PaintDisc(const TTable &t, std::size_t row, const std::vector<std::string> 
 
 } // namespace
 
-void GeneratePictures(const TContext &ctx) {
-    const TTable t(ctx.sources / "pictures" / "pictures.tsv", {"file", "width", "height", "background", "rects"});
+void GeneratePictureTable(const TContext &ctx, const std::filesystem::path &table) {
+    const TTable t(ctx.sources / table, {"file", "width", "height", "background", "rects"});
     for (std::size_t row = 0; row < t.Rows(); ++row) {
         const int w = t.Int(row, PicWidth, 1, 4096), h = t.Int(row, PicHeight, 1, 4096);
-        std::vector<TRgb> pixels(std::size_t(w) * h, ParseRgb(t, row, PicBackground, t.Cell(row, PicBackground)));
+        std::vector<TRgb> pixels(std::size_t(w) * h,
+                                 ParseRgb(t, row, PicBackground, t.Cell(row, PicBackground)));
         for (const std::string &rect : Split(t.Cell(row, PicRects), ' ')) {
             if (rect.empty())
                 continue;
@@ -98,6 +101,14 @@ void GeneratePictures(const TContext &ctx) {
         const auto bytes = EncodeBmp24(w, h, pixels);
         WriteDataFile(ctx, t.Cell(row, PicFile), std::string(bytes.begin(), bytes.end()));
     }
+}
+
+void GeneratePictures(const TContext &ctx) {
+    GeneratePictureTable(ctx, std::filesystem::path("pictures") / "pictures.tsv");
+}
+
+void GenerateTrafficLights(const TContext &ctx) {
+    GeneratePictureTable(ctx, std::filesystem::path("lights") / "lights.tsv");
 }
 
 } // namespace datagen

@@ -13,6 +13,7 @@
 #include "shell/ShellTestSupport.h"
 #include "support/StreetBuild.h"
 
+#include <map>
 #include <memory>
 
 namespace editortest {
@@ -56,6 +57,14 @@ private:
     TStreetStructure &s_;
 };
 
+// The live module of the class, or nullptr.
+template <class T> T *LiveModule() {
+    for (TContextDataModule *m : LiveContextModules())
+        if (auto *t = qobject_cast<T *>(m))
+            return t;
+    return nullptr;
+}
+
 struct TClassesFirst {
     TClassesFirst() { RegisterClasses(); }
 };
@@ -75,6 +84,11 @@ protected:
         host.ScreenToGround = [](int x, int y) { return TXYZ{float(x) / 10, float(y) / 10, 0}; };
         host.PixelSizeAt = [](int, int) { return 0.1; };
         host.PopupPosition = [] { return QPoint(10, 20); };
+        host.AddDrawListener = [this](std::function<void(const TDxDrawParams &)> listener) {
+            listeners[++lastListener] = std::move(listener);
+            return lastListener;
+        };
+        host.RemoveDrawListener = [this](uint64_t token) { listeners.erase(token); };
         SetEditorHost(host);
         SetContextSelection(&selection);
     }
@@ -99,8 +113,17 @@ protected:
         UpdateContextModules();
     }
 
+    // What a drawing of the views calls after the street.
+    void DrawListeners(const TDxDrawParams &params) {
+        const auto copy = listeners;
+        for (const auto &[token, listener] : copy)
+            listener(params);
+    }
+
     TStreetStructure street;
     TStreetStructure *current = &street;
+    std::map<uint64_t, std::function<void(const TDxDrawParams &)>> listeners;
+    uint64_t lastListener = 0;
     TTestSelection selection{street};
     int refreshes = 0;
     TMouseEvents *mode = nullptr;

@@ -5,6 +5,7 @@
 #include "model/RazmetParams2.h"
 #include "objects/ArrowRazmetItem.h"
 #include "objects/BortItem.h"
+#include "objects/SvetoforItem.h"
 #include "platform/gdi/Metafile.h"
 #include "support/TestSupport.h"
 
@@ -145,11 +146,8 @@ void CheckStreetFile(const fs::path &file) {
 // Every kind of file in DataFiles has its check; a file without one fails, so no file goes unchecked.
 // Files of a general extension are checked by their name.
 const std::map<std::string, std::function<void(const fs::path &)>> Checks = {
-    {".lnrazmet", CheckLnRazmet},
-    {".bmp", CheckBmp},
-    {".emf", CheckMetafile},
-    {".std", CheckArrowLibrary},
-    {".zrv", CheckStreetFile},
+    {".lnrazmet", CheckLnRazmet}, {".bmp", CheckBmp},        {".emf", CheckMetafile},
+    {".std", CheckArrowLibrary},  {".zrv", CheckStreetFile},
 };
 const std::map<std::string, std::function<void(const fs::path &)>> NamedChecks = {
     {"Ширина борта.txt", CheckCurbWidths},
@@ -189,6 +187,12 @@ TEST_F(GeneratedDataFiles, RequiredFilesArePresent) {
         "Знаки\\OldLibTranslation.txt",
         "Разметка\\RazmetFont.zrv",
         "Знаки\\ZnakRoadCopy.zrv",
+        "Светофоры\\Т_1.bmp",
+        "Светофоры\\Т_2.bmp",
+        "Светофоры\\П_1.bmp",
+        "Светофоры\\Т_7.bmp",
+        "Светофоры\\Опоры\\Стойка.bmp",
+        "Светофоры\\Опоры\\Консоль.bmp",
     };
     for (const char *name : required)
         EXPECT_TRUE(FindDataFile(Cp(name))) << name << " in " << Utf8(DataFilesDir());
@@ -240,6 +244,47 @@ TEST_F(GeneratedDataFiles, ManholeAndGratingTextures) {
     EXPECT_GT(keyed, 0);
     EXPECT_GT(painted, keyed);
     EXPECT_FALSE(IsColourKey(bars.pixel(0, 0)));
+}
+
+// The traffic-light and support libraries as the program reads them: the names it lists, and in each
+// picture exactly one pure red pixel, which the anchor finds; white is the colour key and the picture has
+// some of it around the symbol.
+TEST_F(GeneratedDataFiles, TrafficLightLibraries) {
+    const struct {
+        const char *Folder;
+        std::vector<std::string> Names;
+    } libraries[] = {
+        {"Светофоры", {"П.1", "Т.1", "Т.2", "Т.7"}},
+        {"Светофоры/Опоры", {"Консоль", "Стойка"}},
+    };
+    for (const auto &library : libraries) {
+        SCOPED_TRACE(library.Folder);
+        std::vector<std::string> warnings;
+        const TSvetoforLib lib = LoadLightLibrary(
+            DataFilesDir() / fs::path(std::u8string(reinterpret_cast<const char8_t *>(library.Folder))),
+            warnings);
+        EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings[0]);
+        std::vector<std::string> names;
+        for (const TSvetoforTexRec &rec : lib)
+            names.push_back(rec.Name.ToUtf8());
+        EXPECT_EQ(names, library.Names);
+        for (const TSvetoforTexRec &rec : lib) {
+            SCOPED_TRACE(rec.Name.ToUtf8());
+            int red = 0, key = 0;
+            for (int y = 0; y < rec.Bitmap.Height(); ++y)
+                for (int x = 0; x < rec.Bitmap.Width(); ++x) {
+                    const uint32_t p = rec.Bitmap.Pixel(x, y) & 0xFFFFFFu;
+                    if (p == 0xFF0000u) {
+                        ++red;
+                        EXPECT_EQ(x, rec.AnchorX);
+                        EXPECT_EQ(y, rec.AnchorY);
+                    }
+                    key += p == 0xFFFFFFu;
+                }
+            EXPECT_EQ(red, 1);
+            EXPECT_GT(key, 0);
+        }
+    }
 }
 
 // The default table holds the common marking numbers, each with a texture whose painted share is the

@@ -4,6 +4,7 @@
 #include "objects/RegisterObjects.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace objtest {
 
@@ -20,14 +21,17 @@ void RegisterClasses() {
     static const bool done = [] {
         RegisterObjects();
         RegisterAt<TTestPolygon<TestFigure>>(TestFigure);
-        RegisterAt<TTestPolygon<TestCalcArea>>(TestCalcArea);
-        RegisterAt<TTestPolygon<TestDefect>>(TestDefect);
-        RegisterAt<TTestLine>(TestLine);
-        RegisterAt<TTestPoint>(TestPoint);
-        RegisterAt<TTestOriented>(TestOriented);
         return true;
     }();
     (void)done;
+}
+
+void ExpectSeed(const std::string &target, const std::string &name, const std::vector<uint8_t> &bytes) {
+    const std::filesystem::path file = sptest::SourceDir() / "fuzz" / "corpus" / target / name;
+    if (const char *write = std::getenv("STREETPLAN_WRITE_SEEDS"); write && *write)
+        sptest::WriteFileBytes(file.string(), bytes);
+    ASSERT_TRUE(std::filesystem::exists(file)) << file << " is missing";
+    EXPECT_EQ(sptest::ReadFileBytes(file.string()), bytes) << file << " differs from the record pinned here";
 }
 
 void WithDataFiles::SetUp() {

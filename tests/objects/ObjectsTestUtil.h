@@ -33,11 +33,13 @@ using sptest::MakeItem;
 using sptest::MakeItemOn;
 using sptest::SaveBytes;
 
-// The codes the test classes take (their real classes are not built here).
-constexpr TItemTypeCode TestFigure = SqDefectTypeCode, TestLine = LnDefectTypeCode,
-                        TestPoint = SubLayerTypeCode, TestOriented = SvetoforTypeCode,
-                        TestCalcArea = CalcAreaTypeCode, TestAxis = AxisTypeCode,
-                        TestDefect = PlanDefineTypeCode;
+// The codes the test classes take. Every item type has its real class by now; the plain figure takes the
+// one code whose class (plan sheets) lives above these tests, and the other shapes are served by real
+// classes without drawing or record fields that matter here: kilometre signs as plain points, pictures as
+// oriented points, houses as a polygon type coded below the figure's, the linear defect as a line.
+constexpr TItemTypeCode TestFigure = PlanDefineTypeCode, TestLine = LnDefectTypeCode,
+                        TestPoint = KMSignTypeCode, TestOriented = PictureTypeCode,
+                        TestCalcArea = CalcAreaTypeCode, TestAxis = AxisTypeCode, TestDefect = HouseTypeCode;
 
 // The record idents of the test classes' codes.
 inline const std::string FigureIdent = ItemTypeIdent(TestFigure).Bytes();
@@ -49,21 +51,6 @@ public:
         InitPolygonBatches(s, Code, MakeD3DColor(128, 128, 128, 255), MakeD3DColor(1, 1, 1, 255));
     }
     int GetTypeCode() const override { return Code; }
-};
-
-class TTestLine : public TLineItem {
-public:
-    int GetTypeCode() const override { return TestLine; }
-};
-
-class TTestPoint : public TPointItem {
-public:
-    int GetTypeCode() const override { return TestPoint; }
-};
-
-class TTestOriented : public TOrientPointItem {
-public:
-    int GetTypeCode() const override { return TestOriented; }
 };
 
 // Guide axes are the real class.
@@ -93,6 +80,11 @@ protected:
 template <class T> T *MakeAs(TStreetStructure &s, int code, std::initializer_list<TXYZ> points) {
     return dynamic_cast<T *>(MakeItem(s, code, points));
 }
+
+// The bytes are a seed of the fuzz target: fuzz/corpus/<target>/<name> holds exactly them, so the seeds
+// follow the records the tests pin. With STREETPLAN_WRITE_SEEDS set the file is written first (that is how
+// the seeds are made).
+void ExpectSeed(const std::string &target, const std::string &name, const std::vector<uint8_t> &bytes);
 
 inline std::string W(const char *utf8) {
     return Cp(utf8).Bytes();

@@ -24,9 +24,12 @@
 #include "objects/RoadWay.h"
 #include "objects/RulerItem.h"
 #include "objects/StopItem.h"
+#include "objects/SubLayerItem.h"
+#include "objects/SvetoforItem.h"
 #include "objects/TextLabelItem.h"
 #include "objects/ZebraItem.h"
 #include "objects/ZnakItem.h"
+#include "tools/make-sublayer/MakeSubLayer.h"
 
 #include <array>
 #include <cmath>
@@ -199,14 +202,58 @@ public:
         }
     }
 
+    // The raster under the whole avenue (its file beside the street), a support with a cantilever and two
+    // lights and a pole with a pedestrian light at the crossings, a crack along the right road way and a
+    // pothole on the left one.
+    void RasterLightsDefects() {
+        if (Has(SubLayerTypeCode)) {
+            TAbstractItem *layer = Street_.Lists(SubLayerTypeCode).AddNew();
+            for (const TXYZ &corner :
+                 {TXYZ{-4, -36, 0}, TXYZ{-4, 36, 0}, TXYZ{164, 36, 0}, TXYZ{164, -36, 0}})
+                layer->Points.InsertNewPoint(layer->Points.Count(), corner);
+            if (auto *sub = dynamic_cast<TSubLayerItem *>(layer))
+                sub->SetFileName(Cp1251String(SampleRasterName));
+        }
+        if (Has(SvetoforTypeCode)) {
+            auto *cantilever = dynamic_cast<TSvetoforItem *>(Street_.Lists(SvetoforTypeCode).AddNew());
+            cantilever->Points.InsertNewPoint(0, At(66, -12.5));
+            cantilever->SetSupportName(Cp("Консоль"));
+            for (const double across : {-9.5, -5.0}) {
+                TSvetoforSubItem *light = cantilever->AddLight();
+                light->SetName(Cp("Т.1"));
+                light->SetPosition(At(66, across));
+                light->SetRotation(float(std::numbers::pi / 2));
+            }
+            auto *pole = dynamic_cast<TSvetoforItem *>(Street_.Lists(SvetoforTypeCode).AddNew());
+            pole->Points.InsertNewPoint(0, At(104, 12.5));
+            pole->SetSupportName(Cp("Стойка"));
+            TSvetoforSubItem *walk = pole->AddLight();
+            walk->SetName(Cp("П.1"));
+            walk->SetPosition(At(104, 11.5));
+            walk->SetRotation(float(-std::numbers::pi / 2));
+        }
+        if (Has(LnDefectTypeCode)) {
+            TAbstractItem *crack = Street_.Lists(LnDefectTypeCode).AddNew();
+            for (const double along : {28.0, 34.0, 41.0, 47.0})
+                crack->Points.InsertNewPoint(crack->Points.Count(), At(along, -5.5 + 0.4 * std::sin(along)));
+            crack->SetComment(Cp("трещина"));
+        }
+        if (Has(SqDefectTypeCode)) {
+            TAbstractItem *pothole = Street_.Lists(SqDefectTypeCode).AddNew();
+            for (const TXYZ &corner : {At(90, 5), At(92.5, 5.3), At(93, 7), At(90.5, 7.4)})
+                pothole->Points.InsertNewPoint(pothole->Points.Count(), corner);
+            pothole->SetComment(Cp("выбоина"));
+        }
+    }
+
     void Run() {
         Strip(RoadWay, 2, 3, 0, Segments);
         Strip(DividingStrip, 3, 4, 0, Segments);
         Strip(RoadWay, 4, 5, 0, Segments);
         for (int k0 = 0; k0 < Segments; k0 += BlockSegments) {
             const int k1 = std::min(k0 + BlockSegments, Segments);
-            // The first block of the right side is a shoulder where the lawn has not been laid yet (so the outer
-            // curb borders two kinds of surface: the passport's split check names it).
+            // The first block of the right side is a shoulder where the lawn has not been laid yet (so the
+            // outer curb borders two kinds of surface: the passport's split check names it).
             Strip(k0 == 0 ? Shoulder : Lawn, 1, 2, k0, k1);
             Strip(Lawn, 5, 6, k0, k1);
             Strip(Sidewalk, 0, 1, k0, k1);
@@ -250,14 +297,15 @@ public:
         Dimensions();
         CalcArea();
         Measures();
+        RasterLightsDefects();
         PlanSheet();
         Street_.SetName(Cp("Образцовый проспект"));
         Street_.SetStart(Cp("от площади"));
         Street_.SetFinish(Cp("до моста"));
         // The passport header.
         const std::pair<const char *, const char *> passport[] = {
-            {"CodeGIVC", "4417"},  {"CodeBTI", "0912-07"},         {"CategoryVN", "Б"},
-            {"GroupGOST", "В"},    {"CategoryCleaning", "II"},     {"PasspNumber", "17/2026"}};
+            {"CodeGIVC", "4417"}, {"CodeBTI", "0912-07"},     {"CategoryVN", "Б"},
+            {"GroupGOST", "В"},   {"CategoryCleaning", "II"}, {"PasspNumber", "17/2026"}};
         for (const auto &[name, value] : passport)
             Street_.SetStrOption(Cp1251String(name), Cp(value));
     }
@@ -377,7 +425,8 @@ public:
         if (!Has(CalcAreaTypeCode))
             return;
         TAbstractItem *area = Street_.Lists(CalcAreaTypeCode).AddNew();
-        for (const auto &[along, across] : {std::pair{42.0, -16.0}, {78.0, -16.0}, {78.0, 16.0}, {42.0, 16.0}})
+        for (const auto &[along, across] :
+             {std::pair{42.0, -16.0}, {78.0, -16.0}, {78.0, 16.0}, {42.0, 16.0}})
             area->Points.InsertNewPoint(area->Points.Count(), At(along, across));
         area->SetComment(Cp("квартал 2"));
     }
@@ -524,8 +573,12 @@ public:
         if (!axis)
             return;
         auto *along = dynamic_cast<TRazmerItem *>(Street_.Lists(RazmerTypeCode).AddNew());
-        for (const auto &[a, c] : {std::pair{100.0, -20.0}, {150.0, -20.0}, {100.0, -19.0}, {118.0, -19.0},
-                                   {135.5, -19.0}, {150.0, -19.0}})
+        for (const auto &[a, c] : {std::pair{100.0, -20.0},
+                                   {150.0, -20.0},
+                                   {100.0, -19.0},
+                                   {118.0, -19.0},
+                                   {135.5, -19.0},
+                                   {150.0, -19.0}})
             along->Points.InsertNewPoint(along->Points.Count(), At(a, c));
         along->SetContour(axis);
     }
@@ -551,6 +604,14 @@ private:
 };
 
 } // namespace
+
+void WriteSampleRaster(const std::string &fileName) {
+    makesublayer::TSubLayerSpec spec;
+    spec.Columns = 2;
+    spec.Rows = 1;
+    spec.Pixel = makesublayer::PhotoPicture(7);
+    makesublayer::WriteSubLayer(fileName, spec);
+}
 
 void MakeSampleStreet(TStreetStructure &street) {
     if (!Has(RoadWay))

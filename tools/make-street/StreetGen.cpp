@@ -6,6 +6,7 @@
 #include "model/ItemTypeCodes.h"
 #include "objects/AxisItem.h"
 #include "objects/KMSignItem.h"
+#include "objects/SvetoforItem.h"
 
 #include <algorithm>
 #include <array>
@@ -56,7 +57,7 @@ const std::array<std::vector<int>, RoleCount> RoleCandidates = {{
     {RoadWallTypeCode},                              // fences beyond the sidewalks, every other block
     {TramWayTypeCode},                               // tram lines along the middle of the road way
     {RulerTypeCode},                                 // reference points beside the street now and then
-    {LineRazmetTypeCode}, // line markings on the carriageway's edge lines and its lane line
+    {LineRazmetTypeCode},       // line markings on the carriageway's edge lines and its lane line
     {ArrowRazmetTypeCode},      // lane arrows between the markings
     {RazmetStopTypeCode},       // stop zones by the far edge line
     {RazmetLabelPlaceTypeCode}, // label places across the carriageway's markings
@@ -131,6 +132,7 @@ public:
         MakeMarkingFigures();
         MakeIslandsAndCrossings();
         MakeCalcAreas();
+        MakeServiceItems();
         Street_.SetName(Cp("Генерированная улица"));
         Street_.SetStart(Cp("от начала"));
         Street_.SetFinish(Cp("до конца"));
@@ -529,6 +531,67 @@ private:
             for (const TXYZ &p : {TXYZ{x0, y0, 0}, TXYZ{x1, y0, 0}, TXYZ{x1 + 5, (y0 + y1) / 2, 0},
                                   TXYZ{x1, y1, 0}, TXYZ{x0, y1, 0}})
                 area->Points.InsertNewPoint(area->Points.Count(), p);
+        }
+    }
+
+    // Per this many blocks: a traffic-light support beside the road with 0 to 3 lights (now and then an
+    // unknown support or light name), a linear defect along or across the carriageway and an area defect
+    // on it; one raster sub-layer under the first blocks, without a file (so that opening the street tells
+    // of no missing raster).
+    static constexpr int BlocksPerService = 6;
+    void MakeServiceItems() {
+        const bool lights = ItemClasses[SvetoforTypeCode] != nullptr,
+                   lines = ItemClasses[LnDefectTypeCode] != nullptr,
+                   areas = ItemClasses[SqDefectTypeCode] != nullptr;
+        const double blockLength = BlockSegments * Spacing;
+        if (ItemClasses[SubLayerTypeCode]) {
+            const float x1 = static_cast<float>(std::min(Blocks_, 4) * blockLength),
+                        y1 = float(Rows * RowWidth);
+            NewItemAt(SubLayerTypeCode, {{0, 0, 0}, {0, y1, 0}, {x1, y1, 0}, {x1, 0, 0}});
+        }
+        if (!lights && !lines && !areas)
+            return;
+        std::vector<Cp1251String> lightNames, supportNames;
+        ListTrafficLightNames(lightNames);
+        ListLightSupportNames(supportNames);
+        lightNames.push_back(Cp("Т.99"));
+        supportNames.push_back(Cp("Неизвестная опора"));
+        for (int b = 0; b < Blocks_; ++b) {
+            if (Pattern(b) % BlocksPerService != BlocksPerService - 1)
+                continue;
+            if (Repeat_ > 0) {
+                Reseed(7, Pattern(b));
+                Made_ = Pattern(b);
+            }
+            const float x0 = static_cast<float>(b * blockLength + 3);
+            const uint32_t r = Next();
+            if (lights) {
+                auto *support = dynamic_cast<TSvetoforItem *>(NewItemAt(SvetoforTypeCode, {{x0, -1.5f, 0}}));
+                if (support) {
+                    support->SetSupportName(supportNames[r % supportNames.size()]);
+                    for (uint32_t k = 0; k < (r >> 4) % 4; ++k) {
+                        TSvetoforSubItem *light = support->AddLight();
+                        light->SetName(lightNames[((r >> 8) + k) % lightNames.size()]);
+                        light->SetOffset({float(k), 2.0f + float(k), 0});
+                        light->SetRotation(float(k) * 0.5f);
+                    }
+                }
+            }
+            const float y = static_cast<float>(1.5 * RowWidth);
+            if (lines) {
+                if (r % 2 == 0)
+                    Refer(NewItemAt(LnDefectTypeCode,
+                                    {{x0 + 2, y, 0}, {x0 + 6, y + 0.3f, 0}, {x0 + 11, y - 0.2f, 0}}),
+                          b);
+                else
+                    Refer(NewItemAt(LnDefectTypeCode, {{x0 + 4, y - 1.5f, 0}, {x0 + 4.3f, y + 1.5f, 0}}), b);
+            }
+            if (areas)
+                Refer(NewItemAt(SqDefectTypeCode, {{x0 + 13, y, 0},
+                                                   {x0 + 15, y, 0},
+                                                   {x0 + 15.5f, y + 1.2f, 0},
+                                                   {x0 + 13.2f, y + 1.6f, 0}}),
+                      b);
         }
     }
 

@@ -2,7 +2,8 @@
 //   make-street [--vertices N] [--seed S] [--faults K] [--fragment] OUTPUT
 //   make-street --sample OUTPUT
 // With --fragment the output is an item fragment (the copy buffer) of every third item instead. With
-// --sample it is the small sample street that `make run` opens (examples/Street.zrv). --faults K plants the
+// --sample it is the small sample street that `make run` opens (examples/Street.zrv), with the raster it lays
+// under itself beside it ("Street.ZSub"). --faults K plants the
 // passport checks' faults every K blocks and prints how many of each.
 #include "ObjectFillers.h"
 #include "PlantedFaults.h"
@@ -15,13 +16,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: make-street [--vertices N] [--seed S] [--faults K] [--fragment] OUTPUT\n       "
-                         "make-street --sample OUTPUT\n");
+    std::fprintf(stderr,
+                 "usage: make-street [--vertices N] [--seed S] [--faults K] [--fragment] OUTPUT\n       "
+                 "make-street --sample OUTPUT\n");
     return 2;
 }
 
@@ -60,16 +63,21 @@ int main(int argc, char **argv) {
         UseObjectClasses();
         RegisterExchangeObjects();
         TStreetStructure street;
-        if (sample)
+        if (sample) {
             MakeSampleStreet(street);
-        else
+            // The raster goes beside the street, under the name the street stores.
+            const std::filesystem::path raster =
+                std::filesystem::path(output).parent_path() / SampleRasterName;
+            WriteSampleRaster(raster.string());
+        } else
             GenerateStreet(street, options);
         if (faults > 0 && !sample) {
             const TPlantedFaults n = PlantPasspFaults(street, StreetGenBlocks(options), faults);
-            std::printf("planted: %d unattached curbs, %d points near an outline, %d curbs to split, %d odd joins, "
-                        "%d doubled edges, %d overlaps\n",
-                        n.UnattachedCurbs, n.PointsNearOutline, n.CurbSplits, n.AtypicalJoins, n.DuplicateEdges,
-                        n.AreaOverlaps);
+            std::printf(
+                "planted: %d unattached curbs, %d points near an outline, %d curbs to split, %d odd joins, "
+                "%d doubled edges, %d overlaps\n",
+                n.UnattachedCurbs, n.PointsNearOutline, n.CurbSplits, n.AtypicalJoins, n.DuplicateEdges,
+                n.AreaOverlaps);
         }
         if (fragment) {
             TConnectedItems copy(false);

@@ -1,4 +1,4 @@
-#include "video/LockedFileStream.h"
+#include "engine/LockedFileStream.h"
 
 #include "engine/StreetError.h"
 
