@@ -1,5 +1,6 @@
 #include "app/StartUpClasses.h"
 
+#include "app/TextWindows.h"
 #include "editors/CustomEditors.h"
 #include "editors/RegisterEditors.h"
 #include "engine/FontsDataForm.h"
@@ -14,8 +15,10 @@
 #include "objects/Kern.h"
 #include "objects/RegisterObjects.h"
 #include "objects/StandInItems.h"
+#include "shell/ContourCoordsForm.h"
 #include "shell/ItemsControl.h"
 #include "shell/PointsEditor.h"
+#include "video/GeorefModule.h"
 #include "video/VideoPlanCtrl2.h"
 
 namespace {
@@ -77,6 +80,9 @@ void RegisterStartUpClasses() {
     RegisterItemsControl();
     RegisterPointsEditor();
     RegisterEditorModules();
+    RegisterContourCoordsForm();
+    RegisterGeorefModule();
     RegisterPasspModule();
     RegisterCadModule();
+    RegisterTextWindows();
 }

@@ -3,10 +3,13 @@
 // loop runs.
 #include "app/StartUpClasses.h"
 #include "engine/ProcessMemory.h"
+#include "shell/InterfaceTexts.h"
 #include "shell/MainForm.h"
+#include "shell/ScriptedPrompts.h"
 #include "shell/SignLibraryNotices.h"
 #include "shell/StartUp.h"
 #include "shell/StreetPlanApplication.h"
+#include "shell/TranslationList.h"
 #include "shell/UserPrompts.h"
 
 #include <QGuiApplication>
@@ -15,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -39,11 +43,43 @@ bool OpenGLMissing() {
     return true;
 }
 
+// --dump-designed-texts FILE: the program's windows, start-up modules and one window of every other class
+// are made (none shown, every question answered with Cancel) and their captions and hints written to FILE,
+// the designed list of the translation tool.
+int DumpDesignedTexts(const QString &fileName) {
+    TScriptedPrompts prompts;
+    TUserPromptsGuard guard(prompts);
+    int result = 1;
+    TStreetPlanApplication::CallGuarded([&] {
+        TStartUp startUp;
+        std::vector<std::unique_ptr<QWidget>> windows;
+        for (QWidget *w : MakeTextWindows())
+            windows.emplace_back(w);
+        TTranslationList list;
+        for (const TDesignedText &t : DesignedTexts())
+            if (!list.Contains(t.Key) && !list.SetValue(t.Key, t.Text))
+                std::fprintf(stderr, "text left out: %s\n", t.Key.toUtf8().constData());
+        QString error;
+        if (!list.SaveToFile(fileName, error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return false;
+        }
+        result = 0;
+        return true;
+    });
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     KeepFreedMemoryForReuse();
     RegisterStartUpClasses();
+    if (argc == 3 && std::strcmp(argv[1], "--dump-designed-texts") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        TStreetPlanApplication app(argc, argv);
+        return DumpDesignedTexts(QString::fromLocal8Bit(argv[2]));
+    }
 
     // The plan view's context and the off-screen ones of printing share one group of GL resources.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

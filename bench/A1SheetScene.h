@@ -11,12 +11,12 @@
 namespace spbench {
 
 struct TA1SheetScene {
+    // The street's lists take their classes when it is made: the classes are registered first.
+    bool Classes = (UseObjectClasses(), RegisterExchangeObjects(), true);
     TStreetStructure Street;
     TPlanDefineItem *Sheet = nullptr;
 
     TA1SheetScene() {
-        UseObjectClasses();
-        RegisterExchangeObjects();
         GenerateStreet(Street, {.Vertices = 100000, .Seed = 7});
         Sheet = dynamic_cast<TPlanDefineItem *>(Street.Lists(PlanDefineTypeCode).AddNew());
         // The street runs along x from 0, 14 m wide: the sheet's width (119 m at 1:200) lies along it.

@@ -1,16 +1,23 @@
-// Retained batches: drawing a batch of 10^6 triangles (the copy into the draw buffer and the submission, to
-// a recording device that keeps no vertices) against the floor of copying the same vertex bytes once; a
-// view that sees 1 % of the batch, steady and moving, against the full draw; and one item's rebuild in the
-// big batch (mark its old groups, add 100 new lines, take their ids) against appending the same vertices
-// to a plain array.
+// Retained batches: drawing a batch of 10^6 triangles through the GL device on an off-screen target, the
+// whole batch in view at a scale where each triangle lights pixels, against the floor of copying the same
+// vertex bytes once; the same at a scale where each lies within a pixel (the device leaves out what lights
+// nothing, so that draw costs far less); a view that sees 1 % of the batch, steady and moving, against the
+// full draw at the same scale; and one item's rebuild in the big batch (mark its old groups, add 100 new
+// lines, take their ids) against appending the same vertices to a plain array. Every frame is finished by
+// reading its image back, so the GL's work is in the figure.
 #include "BenchSupport.h"
 
 #include "engine/DxDraw.h"
 #include "engine/DxRenderer.h"
+#include "platform/d3d9/GLDevice.h"
 #include "platform/d3d9/RecordingDevice.h"
 
+#include <QGuiApplication>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -18,37 +25,74 @@ namespace {
 
 constexpr int Triangles = 1000000;
 constexpr float Side = 2000; // the records lie in a square of this side, centred on the origin
+constexpr int Target = 1024; // the square fills a target of this many pixels a side: 1.95 m a pixel
+constexpr D3DCOLOR Paper = 0xFFFFFFFF;
 
-struct TScene {
-    std::shared_ptr<TRecordingDevice> Device = std::make_shared<TRecordingDevice>(1024, 768);
-    TDisplayRenderer Renderer{Device};
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "batches";
+    static char *argv[] = {name, nullptr};
+    // Kept to the end of the process: GL contexts cannot be torn down from static destructors.
+    alignas(QGuiApplication) static unsigned char storage[sizeof(QGuiApplication)];
+    static QGuiApplication *app = new (storage) QGuiApplication(argc, argv);
+    (void)app;
+}
+
+// Triangles whose vertices lie within spread metres of their centre either way: at 1.95 m a pixel those of
+// 6 m cover a few pixels each (11 m^2 on average), those of 1.5 m a fifth of one.
+struct TBatch {
     TDxTriangleCollection Batch;
 
-    TScene() {
-        Device->SetKeepVertices(false);
+    explicit TBatch(float spread) {
         std::mt19937 rng(7);
-        std::uniform_real_distribution<float> pos(-Side / 2, Side / 2), d(-1.5f, 1.5f);
+        std::uniform_real_distribution<float> pos(-Side / 2, Side / 2), d(-spread, spread);
         Batch.SetLayerMask(1);
         Batch.SetColor(0xFF808080);
         for (int i = 0; i < Triangles; ++i) {
             const float x = pos(rng), y = pos(rng);
-            const TDxVertex v[3] = {{x + d(rng), y + d(rng), 0, 0, 0, 0},
-                                    {x + d(rng), y + d(rng), 0, 0, 0, 0},
-                                    {x + d(rng), y + d(rng), 0, 0, 0, 0}};
+            const TDxVertex v[3] = {{x + d(rng), y + d(rng), 0, 0xFF808080, 0, 0},
+                                    {x + d(rng), y + d(rng), 0, 0xFF808080, 0, 0},
+                                    {x + d(rng), y + d(rng), 0, 0xFF808080, 0, 0}};
             Batch.AddPrimitive(TDxOwnerKey(i / 100 + 1), v);
         }
-        Renderer.BeginDraw();
+    }
+};
+
+struct TScene {
+    std::shared_ptr<IDirect3DDevice9> Device;
+    std::unique_ptr<TDisplayRenderer> Renderer;
+    std::vector<uint8_t> Image;
+    TBatch Lit{6}, SubPixel{1.5f};
+
+    TScene() {
+        EnsureApplication();
+        Device = CreateOffscreenDevice(Target, Target);
+        Renderer = std::make_unique<TDisplayRenderer>(Device);
+        Image.resize(std::size_t(Target) * Target * 4);
     }
 
-    void Draw(const TXYZ &centre, float radius) {
-        Device->ClearRecord();
-        Batch.Draw({&Renderer, centre, radius});
+    void Draw(TBatch &batch, const TXYZ &centre, float radius) {
+        Renderer->BeginDraw();
+        Renderer->Clear(Paper, true, false, false);
+        Renderer->LoadIdentityAll();
+        Renderer->Projection().Scale(true, 2 / Side, 2 / Side, 1);
+        batch.Batch.Draw({Renderer.get(), centre, radius});
+        Renderer->EndDraw();
+        Device->GetRenderTargetData(Image.data(), Target * 4); // waits for the frame to be finished
+    }
+
+    // The share of the target's pixels the last frame painted.
+    double PaintedShare() const {
+        std::size_t painted = 0;
+        for (std::size_t i = 0; i < Image.size(); i += 4)
+            painted += Image[i] != 0xFF || Image[i + 1] != 0xFF || Image[i + 2] != 0xFF;
+        return double(painted) / (double(Image.size()) / 4);
     }
 };
 
 TScene &Scene() {
-    static TScene scene;
-    return scene;
+    static TScene *scene = new TScene; // its device outlives no static destructor
+    return *scene;
 }
 
 // The whole square in view.
@@ -57,15 +101,24 @@ constexpr float FullRadius = Side;
 // pi (R + 20)^2 = Side^2 / 100.
 constexpr float SmallRadius = 92.8f;
 
-void BM_FullDraw(benchmark::State &state) {
+void FullDraw(benchmark::State &state, TBatch &batch) {
     TScene &s = Scene();
-    s.Draw({0, 0, 0}, FullRadius);
+    s.Draw(batch, {0, 0, 0}, FullRadius);
     for (auto _ : state)
-        s.Draw({0, 0, 0}, FullRadius);
-    state.counters["visible"] = double(s.Batch.VisibleCount());
-    state.counters["calls"] = double(s.Device->Draws().size());
+        s.Draw(batch, {0, 0, 0}, FullRadius);
+    state.counters["visible"] = double(batch.Batch.VisibleCount());
+    state.counters["painted"] = s.PaintedShare();
 }
-BENCHMARK(BM_FullDraw)->Unit(benchmark::kMillisecond);
+
+void BM_FullDraw(benchmark::State &state) {
+    FullDraw(state, Scene().Lit);
+}
+BENCHMARK(BM_FullDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FullDrawSubPixel(benchmark::State &state) {
+    FullDraw(state, Scene().SubPixel);
+}
+BENCHMARK(BM_FullDrawSubPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyFloor(benchmark::State &state) {
     const std::size_t bytes = std::size_t(Triangles) * 3 * sizeof(TDxVertex);
@@ -76,29 +129,29 @@ void BM_MemcpyFloor(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The view stays: what every frame costs while the user looks at one place.
+// The view stays: what every frame costs while the user looks at one place (at the full draw's scale).
 void BM_ViewOnePercent(benchmark::State &state) {
     TScene &s = Scene();
-    s.Draw({300, 200, 0}, SmallRadius);
+    s.Draw(s.Lit, {300, 200, 0}, SmallRadius);
     for (auto _ : state)
-        s.Draw({300, 200, 0}, SmallRadius);
-    state.counters["visible"] = double(s.Batch.VisibleCount());
+        s.Draw(s.Lit, {300, 200, 0}, SmallRadius);
+    state.counters["visible"] = double(s.Lit.Batch.VisibleCount());
 }
-BENCHMARK(BM_ViewOnePercent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewOnePercent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The view moves by the margin every frame, so every frame culls the whole batch again.
 void BM_ViewOnePercentMoving(benchmark::State &state) {
     TScene &s = Scene();
     float x = -500;
     for (auto _ : state) {
-        s.Draw({x, 200, 0}, SmallRadius);
+        s.Draw(s.Lit, {x, 200, 0}, SmallRadius);
         x = x > 500 ? -500 : x + 20;
     }
-    state.counters["visible"] = double(s.Batch.VisibleCount());
+    state.counters["visible"] = double(s.Lit.Batch.VisibleCount());
 }
-BENCHMARK(BM_ViewOnePercentMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewOnePercentMoving)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One item of 101 points changes: its 100 old lines are marked, 100 new ones added and their ids taken; the
 // frame that follows draws a steady view elsewhere (and packs the batch when a tenth is deleted).
@@ -163,9 +216,14 @@ BENCHMARK(BM_AppendFloor)->Unit(benchmark::kMicrosecond);
 const int registered = [] {
     using spbench::ResultPair;
     using spbench::TFigure;
-    ResultPair("draw_1M_triangles_vs_memcpy", "BM_FullDraw", "BM_MemcpyFloor", TFigure::TimeMs);
-    ResultPair("view_1pct_vs_full_draw", "BM_ViewOnePercent", "BM_FullDraw", TFigure::TimeMs);
-    ResultPair("moving_view_1pct_vs_full_draw", "BM_ViewOnePercentMoving", "BM_FullDraw", TFigure::TimeMs);
+    ResultPair("draw_1M_triangles_vs_memcpy", "BM_FullDraw/real_time", "BM_MemcpyFloor/real_time",
+               TFigure::TimeMs);
+    ResultPair("draw_1M_subpixel_triangles_vs_memcpy", "BM_FullDrawSubPixel/real_time",
+               "BM_MemcpyFloor/real_time", TFigure::TimeMs);
+    ResultPair("view_1pct_vs_full_draw", "BM_ViewOnePercent/real_time", "BM_FullDraw/real_time",
+               TFigure::TimeMs);
+    ResultPair("moving_view_1pct_vs_full_draw", "BM_ViewOnePercentMoving/real_time", "BM_FullDraw/real_time",
+               TFigure::TimeMs);
     ResultPair("item_rebuild_100_lines_vs_append", "BM_ItemRebuild", "BM_AppendFloor", TFigure::TimeUs);
     return 0;
 }();

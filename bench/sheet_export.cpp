@@ -81,6 +81,11 @@ TScene &Scene() {
 
 void BM_BmpExport(benchmark::State &state) {
     TScene &s = Scene();
+    // The first output of the process also brings up the renderer and its surfaces, which every later
+    // output shares: that is not what a bitmap adds, so a packed file (written to disk, no bitmap rows)
+    // is made before anything is measured.
+    static const bool warm = (s.Sheet->RenderPrintFileTo(s.File("warm.ZPrint"), true), true);
+    (void)warm;
     double grown = 0;
     for (auto _ : state) {
         const double before = StatusMB("VmRSS");

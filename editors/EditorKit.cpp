@@ -60,6 +60,7 @@ TEditorHost EditorHostOf(TMainForm &form) {
         return form.DrawListeners.Add(std::move(fn));
     };
     host.RemoveDrawListener = [&form](uint64_t token) { form.DrawListeners.Remove(token); };
+    host.VisibleTypes = [&form] { return form.VisibleLayers(); };
     return host;
 }
 
@@ -107,6 +108,86 @@ bool AnySelection(const IContextSelection &s) {
 }
 
 // ---- Info lines
+
+TItemLineSpec TItemLineSpec::Shows(std::function<QString(const TFieldValue &)> format) const {
+    TItemLineSpec out = *this;
+    out.Format = std::move(format);
+    return out;
+}
+
+TItemLineSpec TItemLineSpec::Clicks(TClickKind kind, const QString &dialogCaption) const {
+    TItemLineSpec out = *this;
+    out.Click = kind;
+    if (!dialogCaption.isEmpty())
+        out.DialogCaption = [dialogCaption](TAbstractItem &) { return dialogCaption; };
+    return out;
+}
+
+TItemLineSpec TItemLineSpec::Asks(TApplyQuestion mode, const QString &text) const {
+    TItemLineSpec out = *this;
+    out.Question = mode;
+    out.QuestionText = text;
+    return out;
+}
+
+TItemLineSpec TItemLineSpec::Coloured(const QColor &colour) const {
+    TItemLineSpec out = *this;
+    out.TextColor = colour;
+    return out;
+}
+
+TItemLineSpec TItemLineSpec::Refuses(std::function<QString(const TFieldValue &)> refuse) const {
+    TItemLineSpec out = *this;
+    out.Refuse = std::move(refuse);
+    return out;
+}
+
+TItemLineSpec TItemLineSpec::Chooses(QStringList choices, const QString &dialogCaption) const {
+    TItemLineSpec out = Clicks(TClickKind::SelectString, dialogCaption);
+    // The list hands back a text; the field holds its index.
+    const auto index = [choices](const TFieldValue &v) -> TFieldValue {
+        const Cp1251String *t = std::get_if<Cp1251String>(&v);
+        const int i = t != nullptr ? int(choices.indexOf(ToQString(*t))) : -1;
+        return i >= 0 ? TFieldValue(double(i)) : TFieldValue{};
+    };
+    const auto text = [choices](const TFieldValue &v) -> TFieldValue {
+        const double *x = std::get_if<double>(&v);
+        if (x == nullptr || choices.isEmpty())
+            return {};
+        const qsizetype i = std::clamp<qsizetype>(FloatToInt<int>(*x), 0, choices.size() - 1);
+        return FromQString(choices[i]);
+    };
+    out.Get = [get = Get, text](TAbstractItem &i) { return get ? text(get(i)) : TFieldValue{}; };
+    out.Set = [set = Set, index](TAbstractItem &i, const TFieldValue &v) {
+        const TFieldValue n = std::holds_alternative<double>(v) ? v : index(v);
+        if (set && !std::holds_alternative<std::monostate>(n))
+            set(i, n);
+    };
+    out.Choices = [choices](TAbstractItem &) { return choices; };
+    out.Format = {};
+    return out;
+}
+
+std::function<QString(const TFieldValue &)> FixedFormat(int decimals, int width) {
+    return [decimals, width](const TFieldValue &v) {
+        const double *x = std::get_if<double>(&v);
+        return x != nullptr ? QString::fromStdString(FormatFixed(*x, decimals, width)) : QString();
+    };
+}
+
+std::function<QString(const TFieldValue &)> ColourFormat() {
+    return [](const TFieldValue &v) {
+        const double *x = std::get_if<double>(&v);
+        return x != nullptr && std::isfinite(*x) ? ColourText(static_cast<D3DCOLOR>(*x)) : QString();
+    };
+}
+
+std::function<QString(const TFieldValue &)> RefuseBelow(double least, const QString &message) {
+    return [least, message](const TFieldValue &v) {
+        const double *x = std::get_if<double>(&v);
+        return x != nullptr && std::isfinite(*x) && *x >= least ? QString() : message;
+    };
+}
 
 bool SameFieldValue(const TFieldValue &a, const TFieldValue &b) {
     if (a.index() != b.index())
@@ -323,6 +404,8 @@ void EditLine(const TItemLineSpec &spec) {
         SetChanged(spec, focused, chosen);
     const bool ask = selection.size() > 1 && (spec.Question == TApplyQuestion::AfterOkOrCancel ||
                                               (spec.Question == TApplyQuestion::AfterOk && ok));
+    if (ask && spec.RefreshBeforeQuestion)
+        EditorRefresh();
     if (ask && UserPrompts().Ask(TPromptKind::Confirmation, spec.QuestionText, TPromptButtons::YesNo) ==
                    TPromptAnswer::Yes) {
         // After Cancel the others get what the focused item holds, exactly as stored.
@@ -412,7 +495,7 @@ TPickMode::TPickMode(QObject *owner, const char *name, int cursor, TItemTypeSet 
     setObjectName(QString::fromLatin1(name));
     Cursor = cursor;
     auto handler = [this](TMouseEvents *, const TMouseEventArgs &e) {
-        if (e.Button == Qt::LeftButton)
+        if (e.Button == PickButton)
             Pick(e);
     };
     (onButtonUp ? OnMouseUp : OnMouseDown) = handler;
@@ -442,13 +525,16 @@ void TPickMode::Pick(const TMouseEventArgs &e) {
     if (s != nullptr && h.ScreenToGround) {
         const TXYZ ground = h.ScreenToGround(e.X, e.Y);
         const double pixel = h.PixelSizeAt ? h.PixelSizeAt(e.X, e.Y) : 0;
-        found = s->FindNearestItem(ground, types_, 10 * pixel);
+        TItemTypeSet types = types_;
+        if (VisibleOnly && h.VisibleTypes)
+            types &= h.VisibleTypes();
+        found = s->FindNearestItem(ground, types, 10 * pixel);
     }
     QPointer<TPickMode> self(this);
     if (Picked)
         Picked(found);
     EditorRefresh();
-    if (self && h.SetMouseMode && h.MouseMode && h.MouseMode() == this)
+    if (self && !StaysCurrent && h.SetMouseMode && h.MouseMode && h.MouseMode() == this)
         h.SetMouseMode(previous_.data());
 }
 
@@ -457,8 +543,13 @@ void TPickMode::Pick(const TMouseEventArgs &e) {
 TReportTable MakeItemReport(const TReportSpec &spec, std::span<TAbstractItem *const> items) {
     TReportTable t = TReportTable::WithHeader(spec.Columns);
     for (TAbstractItem *item : items)
-        if (!spec.Reports || spec.Reports(*item))
-            t.AddRow(spec.Row(*item), ItemRowObject(*item));
+        if (!spec.Reports || spec.Reports(*item)) {
+            if (spec.Rows)
+                for (const std::vector<Cp1251String> &row : spec.Rows(*item))
+                    t.AddRow(row, ItemRowObject(*item));
+            else
+                t.AddRow(spec.Row(*item), ItemRowObject(*item));
+        }
     return t;
 }
 
@@ -470,6 +561,14 @@ void ShowItemReport(const TReportSpec &spec) {
     const std::vector<TAbstractItem *> items = EditorSelection();
     TStreetTableForm::ShowStreetTable(spec.Caption, MakeItemReport(spec, items), *s,
                                       h.WindowParent ? h.WindowParent() : nullptr);
+}
+
+std::optional<TPointPlace> PointPlaceOnAxis(TAbstractItem &item, const TXYZ &point) {
+    const std::optional<TAxisProjection> p = ProjectOnReferAxis(item, point);
+    if (!p)
+        return std::nullopt;
+    // At offset 0 the point counts as right of the axis.
+    return TPointPlace{SideName(item.GetReferAxis(), p->Offset > 0), p->Station, p->Offset};
 }
 
 void ShowReportTable(const QString &caption, const TReportTable &table) {

@@ -13,12 +13,14 @@
 #include "engine/Cp1251.h"
 #include "engine/DX_Shell.h"
 #include "engine/DxVertex.h"
+#include "engine/NumText.h"
 #include "model/ItemTypes.h"
 #include "shell/ReportTable.h"
 
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 #endif
 #include "shell/ContextModules.h"
@@ -58,6 +60,8 @@ struct TEditorHost {
     // A listener of every drawing of the views (after the street); the token takes it away again.
     std::function<uint64_t(std::function<void(const TDxDrawParams &)>)> AddDrawListener{};
     std::function<void(uint64_t)> RemoveDrawListener{};
+    // The item types the view shows (nothing: every type).
+    std::function<TItemTypeSet()> VisibleTypes{};
 };
 TEditorHost EditorHostOf(TMainForm &form);
 // The host the modules use; an empty host (no street) until one is set.
@@ -147,7 +151,130 @@ struct TItemLineSpec {
     std::function<void()> OnClick{};
     // The message refusing a value that was read (empty: taken); a refused value counts as Cancel.
     std::function<QString(const TFieldValue &)> Refuse{};
+    // The view is refreshed once more before the question is asked.
+    bool RefreshBeforeQuestion = false;
+
+    // The same line with one more property (for rows written as one expression).
+    TItemLineSpec Shows(std::function<QString(const TFieldValue &)> format) const;
+    TItemLineSpec Clicks(TClickKind kind, const QString &dialogCaption) const;
+    TItemLineSpec Asks(TApplyQuestion mode, const QString &text = ApplyToOthersQuestion) const;
+    TItemLineSpec Coloured(const QColor &colour) const;
+    TItemLineSpec Refuses(std::function<QString(const TFieldValue &)> refuse) const;
+    // The value shown as one of the choices (a number indexing them) and picked from them in a list with
+    // the caption.
+    TItemLineSpec Chooses(QStringList choices, const QString &dialogCaption) const;
 };
+
+// Formats of numbers as the system shows them: FixedFormat(1, 3) is "%3.1f", FixedFormat(0, 3) "%3d".
+std::function<QString(const TFieldValue &)> FixedFormat(int decimals, int width = 0);
+// "R %3d; G %3d; B %3d;" of a colour value.
+std::function<QString(const TFieldValue &)> ColourFormat();
+// A refusal of numbers below the least (or not finite), with the message.
+std::function<QString(const TFieldValue &)> RefuseBelow(double least, const QString &message);
+
+// ---- Typed rows
+//
+// Most lines show and edit one plain field of one class of item. A field is given by a member pointer or a
+// getter and setter; the line is then one expression:
+//   ItemLine<TZebraItem>("ZebraWidthAction", cat, caption, Field(&TZebraItem::Width))
+//       .Shows(FixedFormat(1, 3)).Clicks(TClickKind::EditSingle, caption)
+
+// A field of items of class T as a line's value.
+template <class T> struct TItemField {
+    std::function<TFieldValue(T &)> Get{};
+    // Stores a value of the field's kind (others are ignored).
+    std::function<void(T &, const TFieldValue &)> Set{};
+};
+
+namespace editorkit_detail {
+
+template <class V> TFieldValue ToField(const V &v) {
+    if constexpr (std::is_same_v<V, Cp1251String>)
+        return v;
+    else
+        return static_cast<double>(v);
+}
+
+template <class V> bool FromField(const TFieldValue &f, V &out) {
+    if constexpr (std::is_same_v<V, Cp1251String>) {
+        const Cp1251String *t = std::get_if<Cp1251String>(&f);
+        if (t != nullptr)
+            out = *t;
+        return t != nullptr;
+    } else if constexpr (std::is_same_v<V, bool>) {
+        const double *x = std::get_if<double>(&f);
+        if (x != nullptr)
+            out = *x != 0;
+        return x != nullptr;
+    } else if constexpr (std::is_floating_point_v<V>) {
+        const double *x = std::get_if<double>(&f);
+        if (x != nullptr)
+            out = static_cast<V>(*x);
+        return x != nullptr;
+    } else {
+        const double *x = std::get_if<double>(&f);
+        if (x != nullptr)
+            out = FloatToInt<V>(*x);
+        return x != nullptr;
+    }
+}
+
+} // namespace editorkit_detail
+
+// A data member of T.
+template <class T, class V> TItemField<T> Field(V T::*member) {
+    return {[member](T &t) { return editorkit_detail::ToField<V>(t.*member); },
+            [member](T &t, const TFieldValue &v) {
+                V value{};
+                if (editorkit_detail::FromField(v, value))
+                    t.*member = value;
+            }};
+}
+
+// A getter and a setter of T (the value by copy or by const reference).
+template <class T, class G, class S> TItemField<T> Field(G (T::*get)() const, void (T::*set)(S)) {
+    using V = std::remove_cvref_t<G>;
+    return {[get](T &t) { return editorkit_detail::ToField<V>((t.*get)()); },
+            [set](T &t, const TFieldValue &v) {
+                V value{};
+                if (editorkit_detail::FromField(v, value))
+                    (t.*set)(value);
+            }};
+}
+
+template <class T> bool IsA(const TAbstractItem &item) {
+    return dynamic_cast<const T *>(&item) != nullptr;
+}
+
+// A line holding while every selected item is a T, showing and editing the field of the focused one.
+template <class T>
+TItemLineSpec ItemLine(const char *name, const QString &category, const QString &caption,
+                       TItemField<T> field) {
+    TItemLineSpec spec;
+    spec.Name = name;
+    spec.Category = category;
+    spec.Caption = caption;
+    spec.Get = [get = std::move(field.Get)](TAbstractItem &i) -> TFieldValue {
+        T *t = dynamic_cast<T *>(&i);
+        return t != nullptr ? get(*t) : TFieldValue{};
+    };
+    spec.Set = [set = std::move(field.Set)](TAbstractItem &i, const TFieldValue &v) {
+        if (T *t = dynamic_cast<T *>(&i))
+            set(*t, v);
+    };
+    spec.OfClass = &IsA<T>;
+    spec.Validity = TLineValidity::AllOfClass;
+    return spec;
+}
+
+// A colour line ("R %3d; G %3d; B %3d;", the colour dialog, the question after Ok).
+template <class T>
+TItemLineSpec ColourLine(const char *name, const QString &category, const QString &caption,
+                         TItemField<T> field) {
+    return ItemLine<T>(name, category, caption, std::move(field))
+        .Shows(ColourFormat())
+        .Clicks(TClickKind::Colour, QString());
+}
 
 // What the line shows for the selection, with the colour it takes (invalid: the line's own).
 struct TLineText {
@@ -184,6 +311,11 @@ public:
     void Enter();
     // The item found (nullptr on empty ground); leaving the mode otherwise calls nothing.
     std::function<void(TAbstractItem *)> Picked{};
+    // The button that picks; a mode that stays current picks again at each press until another mode
+    // replaces it; a mode of visible types picks only among the types the view shows.
+    Qt::MouseButton PickButton = Qt::LeftButton;
+    bool StaysCurrent = false;
+    bool VisibleOnly = false;
 
 private:
     void Pick(const TMouseEventArgs &e);
@@ -200,6 +332,8 @@ struct TReportSpec {
     // The items reported (the others are left out).
     std::function<bool(TAbstractItem &)> Reports{};
     std::function<std::vector<Cp1251String>(TAbstractItem &)> Row{};
+    // Several rows of one item (in place of Row when given).
+    std::function<std::vector<std::vector<Cp1251String>>(TAbstractItem &)> Rows{};
 };
 // The table of the items in selection order, each row carrying its item.
 TReportTable MakeItemReport(const TReportSpec &spec, std::span<TAbstractItem *const> items);
@@ -216,6 +350,15 @@ struct TAxisProjection {
 std::optional<TAxisProjection> ProjectOnReferAxis(TAbstractItem &item, const TXYZ &point);
 // The axis's left side name, or its right one; the default names for an axis that has none.
 Cp1251String SideName(const TAbstractItem *axis, bool left);
+
+// Where a point lies on the item's reference axis: the axis's left side name when the lateral offset is
+// above 0, else its right side name; the station and the offset. Nothing without an axis the point projects
+// onto.
+struct TPointPlace {
+    Cp1251String Side{};
+    double Station = 0, Offset = 0;
+};
+std::optional<TPointPlace> PointPlaceOnAxis(TAbstractItem &item, const TXYZ &point);
 
 // A line item's place along its reference axis as report cells: axis name, side, first and last station,
 // then the length given.

@@ -17,10 +17,6 @@ namespace {
 
 const QString EditorCategory = QStringLiteral("Редактор");
 
-template <class T> bool IsA(const TAbstractItem &i) {
-    return dynamic_cast<const T *>(&i) != nullptr;
-}
-
 Cp1251String TextOf(const TFieldValue &v) {
     const Cp1251String *s = std::get_if<Cp1251String>(&v);
     return s != nullptr ? *s : Cp1251String();

@@ -3,17 +3,21 @@
 #include "editors/CalcAreaEditors.h"
 #include "editors/CustomEditors.h"
 #include "editors/DefectEditors.h"
+#include "editors/DesignEditors.h"
 #include "editors/EditorKit.h"
 #include "editors/ItemEditor.h"
 #include "editors/KMEditor.h"
-#include "editors/MeasureEditors.h"
-#include "editors/SubLayerEditor.h"
-#include "editors/SvetoforEditor.h"
 #include "editors/KolodEditors.h"
 #include "editors/LineEditors.h"
+#include "editors/MeasureEditors.h"
+#include "editors/RazmerEditors.h"
 #include "editors/SignEditors.h"
 #include "editors/StopEditor.h"
+#include "editors/StreetMenus.h"
+#include "editors/SubLayerEditor.h"
 #include "editors/SurfaceEditors.h"
+#include "editors/SvetoforEditor.h"
+#include "editors/TextEditors.h"
 #include "editors/ZebraEditor.h"
 #include "shell/StartUp.h"
 
@@ -47,6 +51,14 @@ void RegisterEditorModules() {
         RegisterContextModule<TCalcAreaEditorModule>();
         RegisterContextModule<TKolodEditorModule>();
         RegisterContextModule<TReshetEditorModule>();
+        RegisterContextModule<TTextLabelEditorModule>();
+        RegisterContextModule<TRazmetTextModule>();
+        RegisterContextModule<TRazmetZnakEditorModule>();
+        RegisterContextModule<TRazmerEditorModule>();
+        RegisterContextModule<TRulerEditorModule>();
+        RegisterContextModule<TDsnBlockEditorModule>();
+        RegisterContextModule<TKernEditorModule>();
+        RegisterContextModule<TDesignFigureEditorModule>();
         RegisterContextModule<TLnDefectEditorModule>();
         RegisterContextModule<TSqDefectEditorModule>();
         RegisterContextModule<TKMEditorModule>();
@@ -57,6 +69,7 @@ void RegisterEditorModules() {
         RegisterStartUpObject(TStartUpSlot::CustomEditors,
                               [](TMainForm &form) { return std::make_unique<TEditorHostHolder>(form); });
         RegisterCustomEditors();
+        RegisterStreetMenus();
         return true;
     }();
     (void)done;

@@ -12,10 +12,6 @@ namespace {
 const QString ZebraCategory = QStringLiteral("Зебра");
 const QString Yes = QStringLiteral("Да"), No = QStringLiteral("Нет");
 
-bool IsZebra(const TAbstractItem &i) {
-    return dynamic_cast<const TZebraItem *>(&i) != nullptr;
-}
-
 } // namespace
 
 TZebraEditorModule::TZebraEditorModule(QObject *parent) : TContextDataModule(parent) {
@@ -32,59 +28,22 @@ bool TZebraEditorModule::CheckContext(const IContextSelection &selection) {
 }
 
 std::vector<TItemLineSpec> TZebraEditorModule::LineSpecs() {
-    TItemLineSpec width;
-    width.Name = "ZebraWidthAction";
-    width.Category = ZebraCategory;
-    width.Caption = QStringLiteral("Ширина зебры");
-    width.Get = [](TAbstractItem &i) -> TFieldValue {
-        const auto *z = dynamic_cast<const TZebraItem *>(&i);
-        return z != nullptr ? TFieldValue(double(z->Width)) : TFieldValue{};
-    };
-    width.Format = [](const TFieldValue &v) {
-        const double *x = std::get_if<double>(&v);
-        return x != nullptr ? QString::asprintf("%3.1f", *x) : QString();
-    };
+    using T = TZebraItem;
+    const QString widthCaption = QStringLiteral("Ширина зебры");
+    TItemLineSpec width =
+        ItemLine<T>("ZebraWidthAction", ZebraCategory, widthCaption, Field(&T::Width))
+            .Shows(FixedFormat(1, 3))
+            .Clicks(TClickKind::EditSingle, widthCaption)
+            .Asks(TApplyQuestion::AfterOkOrCancel)
+            // A negative width would paint negative areas (the editor reads only finite singles).
+            .Refuses(RefuseBelow(0, QStringLiteral("Недопустимая ширина зебры.")));
     width.CompareShown = true;
-    width.OfClass = IsZebra;
-    width.Click = TClickKind::EditSingle;
-    width.DialogCaption = [](TAbstractItem &) { return QStringLiteral("Ширина зебры"); };
-    width.Question = TApplyQuestion::AfterOkOrCancel;
-    // A negative width would paint negative areas (the editor reads only finite singles).
-    width.Refuse = [](const TFieldValue &v) {
-        const double *x = std::get_if<double>(&v);
-        const bool good =
-            x != nullptr && std::isfinite(*x) && *x >= 0 && *x <= double(std::numeric_limits<float>::max());
-        return good ? QString() : QStringLiteral("Недопустимая ширина зебры.");
-    };
-    width.Set = [](TAbstractItem &i, const TFieldValue &v) {
-        auto *z = dynamic_cast<TZebraItem *>(&i);
-        const double *x = std::get_if<double>(&v);
-        if (z != nullptr && x != nullptr)
-            z->Width = static_cast<float>(*x);
-    };
-
-    TItemLineSpec background;
-    background.Name = "ZebraBkgAction";
-    background.Category = ZebraCategory;
-    background.Caption = QStringLiteral("Желтый фон");
-    background.Get = [](TAbstractItem &i) -> TFieldValue {
-        const auto *z = dynamic_cast<const TZebraItem *>(&i);
-        if (z == nullptr)
-            return {};
-        return FromQString(z->YellowBackground != 0 ? Yes : No);
-    };
-    background.OfClass = IsZebra;
-    background.Validity = TLineValidity::AllOfClass;
-    background.Click = TClickKind::SelectString;
-    background.Choices = [](TAbstractItem &) { return QStringList{No, Yes}; };
-    background.DialogCaption = [](TAbstractItem &) { return QStringLiteral("Жёлтый фон"); };
-    background.Question = TApplyQuestion::AfterOk;
-    background.QuestionText = QStringLiteral("Установить для остальных выбранных ? ");
-    background.Set = [](TAbstractItem &i, const TFieldValue &v) {
-        auto *z = dynamic_cast<TZebraItem *>(&i);
-        const Cp1251String *t = std::get_if<Cp1251String>(&v);
-        if (z != nullptr && t != nullptr)
-            z->YellowBackground = ToQString(*t) == Yes ? 1 : 0;
-    };
+    // The width line holds for a selection of zebras only (the module sees to that).
+    width.Validity = TLineValidity::Always;
+    const TItemLineSpec background =
+        ItemLine<T>("ZebraBkgAction", ZebraCategory, QStringLiteral("Желтый фон"),
+                    Field(&T::YellowBackground))
+            .Chooses({No, Yes}, QStringLiteral("Жёлтый фон"))
+            .Asks(TApplyQuestion::AfterOk, QStringLiteral("Установить для остальных выбранных ? "));
     return {width, background};
 }

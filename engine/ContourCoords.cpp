@@ -1,8 +1,14 @@
 #include "engine/ContourCoords.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+uint64_t NextVersion() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 bool SamePlanPosition(const TXYZ &a, const TXYZ &b) {
     return a.x == b.x && a.y == b.y;
@@ -26,6 +32,7 @@ TContourCoords::TContourCoords(const TXYZArray &points) {
     bool hasExtent = false;
     for (std::size_t i = 1; i < points.size() && !hasExtent; ++i)
         hasExtent = !SamePlanPosition(points[i], points[0]);
+    isAxis_ = hasExtent;
     if (hasExtent) {
         points_.assign(points.begin(), points.end());
     } else {
@@ -40,7 +47,9 @@ TContourCoords::TContourCoords(const TXYZArray &points) {
     count_ = static_cast<int32_t>(points_.size());
     ComputeLengths();
     ComputeNormals();
+    index_.Build(points_);
     origin_ = points_[0];
+    version_ = NextVersion();
 }
 
 void TContourCoords::ComputeLengths() {
@@ -151,8 +160,13 @@ void TContourCoords::MeasureOnSegment(int32_t i, const TXYZ &p, float &t, float 
 }
 
 bool TContourCoords::Locate(const TXYZ &p, float &index, float &offset, float &station) const {
-    int32_t i = NearestSegmentIndex(points_, p);
-    if (i < 0)
+    return LocateFrom(NearestSegment(p), p, index, offset, station);
+}
+
+bool TContourCoords::LocateFrom(int32_t nearest, const TXYZ &p, float &index, float &offset,
+                                float &station) const {
+    int32_t i = nearest;
+    if (i < 0 || i + 1 >= count_)
         return false;
     i = PlanSegmentAt(i);
     if (i < 0)
@@ -184,6 +198,7 @@ bool TContourCoords::Locate(const TXYZ &p, float &index, float &offset, float &s
 
 void TContourCoords::SetOrigin(const TXYZ &p) {
     origin_ = p;
+    version_ = NextVersion();
     originStation_ = 0;
     originOffset_ = 0;
     float index = 0, offset = 0, station = 0;

@@ -17,6 +17,7 @@
 //   extensions before the first and beyond the last point follow the first and last segments that have
 //   a plan direction, and Locate never projects onto a segment without one.
 #include "engine/DxCalc_0.h"
+#include "engine/PolylineIndex.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,11 @@ public:
     explicit TContourCoords(const TXYZArray &points = {});
 
     int32_t Count() const { return count_; }
+    // Built from at least two points at distinct plan positions: an axis to measure along. Otherwise the
+    // unit segment above stands in, so that nothing divides by zero, but it measures nothing the user chose.
+    bool IsAxis() const { return isAxis_; }
+    // Changes whenever stations or offsets would: unique to this object and its origin, over the process.
+    uint64_t Version() const { return version_; }
     const TXYZArray &Points() const { return points_; }
     // At inner points the mitre vector of the corner; at the ends the unit left normal of the end
     // segment. z is 0: an offset moves a point across the axis in the plan, never up or down.
@@ -43,6 +49,10 @@ public:
     // (segment index plus the parameter along it, below 0 or above Count() - 1 on the extensions).
     // False, with nothing written, when no segment can be found (a point with a NaN coordinate).
     bool Locate(const TXYZ &p, float &index, float &offset, float &station) const;
+    // The same from the segment NearestSegmentIndex (Points(), p) gives, found by the caller.
+    bool LocateFrom(int32_t nearest, const TXYZ &p, float &index, float &offset, float &station) const;
+    // NearestSegmentIndex (Points(), p), through a tree of the segments' boxes on long axes.
+    int32_t NearestSegment(const TXYZ &p) const { return index_.Nearest(points_, p); }
     // The origin moves to p; its absolute station and offset are those Locate gives for p (0 when it
     // gives none).
     void SetOrigin(const TXYZ &p);
@@ -64,7 +74,10 @@ private:
     void MeasureOnSegment(int32_t i, const TXYZ &p, float &t, float &d0) const;
 
     int32_t count_ = 0;
+    bool isAxis_ = false;
+    uint64_t version_ = 0;
     TXYZArray points_;
+    TPolylineIndex index_;
     TXYZArray normals_;
     std::vector<float> lengths_;
     TXYZ origin_;

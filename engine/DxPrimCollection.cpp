@@ -1,4 +1,5 @@
 #include "engine/DxPrimCollection.h"
+#include "engine/DrawCounters.h"
 
 #include "engine/DxRenderer.h"
 #include "engine/DxTexture.h"
@@ -342,13 +343,24 @@ void TDxPrimCollection::DrawChunk(const TDxDrawParams &params, const TDxVertex *
     }
     renderer.DrawPrimitiveRunsV(primType_, static_cast<int32_t>(primitives), vertices, sizeof(TDxVertex),
                                 runs_);
+    DrawCounters().DrawnPoints += primitives * vertsPerPrim_;
     runs_.clear();
+}
+
+TDrawCounters &DrawCounters() {
+    static TDrawCounters counters;
+    return counters;
+}
+
+void ResetDrawCounters() {
+    DrawCounters() = {};
 }
 
 void TDxPrimCollection::Draw(const TDxDrawParams &params) {
     Compact();
     if (ids_.empty())
         return;
+    DrawCounters().TotalPoints += (ids_.size() - deletedCount_) * vertsPerPrim_;
     SetView(params.ViewCenter, params.ViewRadius);
     if (visible_.empty())
         return;

@@ -110,7 +110,8 @@ std::vector<TCadPoint> ArcVertices(TCadPoint centre, double radius, double a, do
                                    const std::string &file, int line) {
     if (b <= a)
         b += 2 * std::numbers::pi;
-    if (b - a > 2 * std::numbers::pi)
+    // An end more than a turn below the start stays below it: a span over a full turn either way.
+    if (!(b - a >= 0 && b - a <= 2 * std::numbers::pi))
         throw ECadTextError(file, line, "дуга длиннее полного оборота");
     const double step = (b - a) / (std::numbers::pi / 6);
     const int n = std::max(3, static_cast<int>(step)); // at most 12: the span is checked above

@@ -157,8 +157,9 @@ void TTextImportForm::RebuildTxtImportMenu() {
 }
 
 bool TTextImportForm::MemoLines(std::vector<std::string> &lines) const {
+    // The memo can be typed into: a character the files cannot hold is named, not passed over in silence.
     Cp1251String text;
-    if (!TryFromQString(ui_->TextMemo->toPlainText(), text))
+    if (!UserTextToCp1251(ui_->TextMemo->toPlainText(), text))
         return false;
     lines = SplitCadTextLines(text.Bytes());
     return true;

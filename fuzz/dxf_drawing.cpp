@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const ECadError &) {
         Require(false, "the output is refused as a template");
     }
+    if (again->LayerNames() != layers || again->BlockNames() != blocks)
+        std::fprintf(stderr, "layers %s -> %s\nblocks %s -> %s\n", qPrintable(layers.join(u'|')),
+                     qPrintable(again->LayerNames().join(u'|')), qPrintable(blocks.join(u'|')),
+                     qPrintable(again->BlockNames().join(u'|')));
     Require(again->LayerNames() == layers && again->BlockNames() == blocks, "the output names other things");
     Require(again->HandleSeed() >= doc->HandleSeed() + uint64_t(layers.size() + blocks.size()),
             "the handle seed was not raised past the new entities");

@@ -2,6 +2,7 @@
 // gives is a fixed point of writing and reading again, in the INI form and in the street-file form.
 #include "engine/DataFiles.h"
 #include "model/RazmetParams2.h"
+#include "model/StyleFiles.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,10 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
     const TLnParamArray first = LnParamsFromIni(bytes);
+    // The editor takes a template exactly when it holds records.
+    const std::optional<TLnParamArray> taken = LnTemplateFromIni(bytes);
+    Check(taken.has_value() == !first.empty());
+    Check(!taken || LnParamsToIni(*taken) == LnParamsToIni(first));
     for (const TLnParamRec &r : first) {
         Check(r.Name.Size() <= LnParamTextMax && r.TextureFile.Size() <= LnParamTextMax &&
               r.Description.Size() <= LnParamTextMax);

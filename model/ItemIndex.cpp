@@ -57,7 +57,8 @@ void TItemIndex::Invalidate() {
 }
 
 void TItemIndex::ItemChanged(TAbstractItem *item) {
-    if (Built_)
+    // An item of a type not built yet is filed as it then is.
+    if (Built_ && IsItemTypeCode(item->GetTypeCode()) && TypeBuilt(item->GetTypeCode()))
         Stale_.insert(item);
 }
 
@@ -75,21 +76,19 @@ std::size_t TItemIndex::FiledCount() const {
     return Entries_.size() - unbounded;
 }
 
-void TItemIndex::Build() {
-    Invalidate();
-    Types_.resize(ItemTypeCount);
-    for (TTypeCells &type : Types_)
+void TItemIndex::Refresh(const TItemTypeSet &types) {
+    if (!Built_) {
+        Types_.resize(ItemTypeCount);
+        Built_ = true;
+    }
+    for (int code = 0; code < ItemTypeCount; ++code) {
+        TTypeCells &type = Types_[std::size_t(code)];
+        if (type.Built || !types.Contains(code))
+            continue;
         type.Levels.resize(LevelCount);
-    Built_ = true;
-    for (int code = 0; code < ItemTypeCount; ++code)
+        type.Built = true;
         for (const auto &item : Street_.Lists(code))
             File(item.get());
-}
-
-void TItemIndex::Refresh() {
-    if (!Built_) {
-        Build();
-        return;
     }
     if (Stale_.empty())
         return;
@@ -186,7 +185,7 @@ void TItemIndex::InRect(const TItemBounds &rect, const TItemTypeSet &types,
                         std::vector<TAbstractItem *> &out) {
     if (!(rect.MinX <= rect.MaxX) || !(rect.MinY <= rect.MaxY))
         return;
-    Refresh();
+    Refresh(types);
     for (int code = 0; code < ItemTypeCount; ++code) {
         if (!types.Contains(code))
             continue;

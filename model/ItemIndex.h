@@ -6,13 +6,13 @@
 // reaching it.
 //
 // The index only narrows searches: the street applies every hit test and rule to the items it returns,
-// so answers do not depend on it. It is built on the first search, follows every geometry change of an
-// item (the item reports it through its type list's dirty mark) lazily at the next search, and forgets
-// freed items at once. Items without a finite box are always returned.
-//
-// Each item type has grids of its own, so a search for a few types costs what their items cost, however
-// many items of other types the street holds; a search whose rectangle holds every box of a type takes that
-// type's list whole, without looking at cells.
+// so answers do not depend on it. Each item type has grids of its own, built on the first search for that
+// type: a search for a few types costs what their items cost, however many items of other types the street
+// holds (filing an item builds its geometry, which a street read a moment ago has not yet built for any).
+// A type's grids follow every geometry change of its items (the item reports it through its type list's
+// dirty mark) lazily at the next search, and forget freed items at once. Items without a finite box are
+// always returned. A search whose rectangle holds every box of a type takes that type's list whole, without
+// looking at cells.
 #include "model/ItemTypes.h"
 
 #include <cstdint>
@@ -47,6 +47,7 @@ public:
     // Items of the types whose box meets the rectangle.
     void InRect(const TItemBounds &rect, const TItemTypeSet &types, std::vector<TAbstractItem *> &out);
 
+    // Whether some type's grids are built.
     bool Built() const { return Built_; }
     // How many items are filed in cells (the rest are always returned); for tests.
     std::size_t FiledCount() const;
@@ -71,12 +72,14 @@ private:
     struct TTypeCells {
         std::vector<TLevel> Levels;
         std::unordered_set<TAbstractItem *> Unbounded;
-        // Holds every box filed since the index was built (never shrinks, so it may be too large).
+        // Holds every box filed since the type's grids were built (never shrinks, so it may be too large).
         TItemBounds Extent{0, 0, -1, -1};
+        bool Built = false;
     };
 
-    void Build();
-    void Refresh();
+    // The grids of the types built, and every change since filed again.
+    void Refresh(const TItemTypeSet &types);
+    bool TypeBuilt(int code) const { return Built_ && Types_[std::size_t(code)].Built; }
     void File(TAbstractItem *item);
     void Unfile(TAbstractItem *item);
     template <class Visit>

@@ -2,6 +2,7 @@
 
 #include "engine/StreetError.h"
 
+#include <array>
 #include <string>
 
 namespace {
@@ -150,8 +151,15 @@ TItemTypeSet NamesToTypeSet(const Cp1251String &names) {
 bool FindTypeByIdent(std::string_view ident, int &code) {
     if (ident.size() != ItemIdentSize)
         return false;
+    // Measured once: every item record and every reference of a street is looked up here.
+    static const std::array<std::string_view, ItemTypeCount> idents = [] {
+        std::array<std::string_view, ItemTypeCount> a;
+        for (std::size_t c = 0; c < a.size(); ++c)
+            a[c] = TypeTable[c].Ident;
+        return a;
+    }();
     for (int c = 0; c < ItemTypeCount; ++c) {
-        if (ident == std::string_view(TypeTable[static_cast<std::size_t>(c)].Ident)) {
+        if (ident == idents[static_cast<std::size_t>(c)]) {
             code = c;
             return true;
         }

@@ -4,6 +4,7 @@
 #include "engine/NumText.h"
 #include "engine/StreetError.h"
 #include "model/AbstractItem.h"
+#include "model/AxisProjection.h"
 #include "model/PointStructure.h"
 #include "model/StreamTags.h"
 
@@ -200,6 +201,27 @@ void TPointList::Clear() {
         Delete(Count() - 1);
 }
 
+void TPointList::DetachAll(std::vector<TStreetPointRec *> &shared) {
+    for (std::size_t i = Refs_.size(); i-- > 0;) {
+        TStreetPointRec *rec = Refs_[i];
+        RemoveOneOwner(rec, this);
+        if (!rec->Owners.empty())
+            shared.push_back(rec);
+    }
+    Refs_.clear();
+    Changed_ = true;
+    GeometryValid_ = false;
+}
+
+void TPointList::SharersLeft() {
+    Changed_ = true;
+    GeometryValid_ = false;
+    if (Owner_)
+        Owner_->PointsChanged();
+    NotifyModified();
+    MarkOwnerDirty();
+}
+
 void TPointList::SetPoint(int i, const TXYZ &position) {
     CheckIndex(i, "SetPoint");
     Refs_[static_cast<std::size_t>(i)]->SetPosition(position);
@@ -254,6 +276,11 @@ void TPointList::SetChanged(bool flag) {
     for (TStreetPointRec *rec : Refs_)
         for (TPointList *l : rec->Owners)
             l->MarkChangedByNeighbour();
+    SetChangedAlone();
+}
+
+void TPointList::SetChangedAlone() {
+    Changed_ = true;
     GeometryValid_ = false;
     if (Owner_)
         Owner_->PointsChanged();
@@ -587,16 +614,21 @@ float TPointList::ParamAtDistance(float d) {
 
 bool TPointList::Project(const TXYZ &point, float &t, float &along, float &offset) {
     EnsureGeometry();
-    const int m = static_cast<int>(Dense_.size());
-    if (m < 2)
-        return false;
-    int k = NearestSegmentIndex(Dense_, point);
-    if (k < 0)
+    return ProjectOnDenseSegment(*this, NearestSegmentIndex(Dense_, point), point, t, along, offset);
+}
+
+bool ProjectOnDenseSegment(const TPointList &list, int k, const TXYZ &point, float &t, float &along,
+                           float &offset) {
+    const TXYZArray &dense = list.Dense();
+    const std::vector<float> &lengths = list.Lengths();
+    const TXYZArray &normals = list.Normals();
+    const int m = static_cast<int>(dense.size());
+    if (m < 2 || k < 0)
         return false;
     k = std::min(k, m - 2);
     // A zero-length segment has no line to measure from: take the nearest one that has, forward first.
-    auto hasLength = [this](int j) {
-        const TXYZ &p = Dense_[static_cast<std::size_t>(j)], &q = Dense_[static_cast<std::size_t>(j) + 1];
+    auto hasLength = [&dense](int j) {
+        const TXYZ &p = dense[static_cast<std::size_t>(j)], &q = dense[static_cast<std::size_t>(j) + 1];
         return p.x != q.x || p.y != q.y;
     };
     if (!hasLength(k)) {
@@ -611,23 +643,23 @@ bool TPointList::Project(const TXYZ &point, float &t, float &along, float &offse
             k = b;
         else {
             t = float(k);
-            along = Lengths_[static_cast<std::size_t>(k)];
+            along = lengths[static_cast<std::size_t>(k)];
             offset = 0;
             return true;
         }
     }
     const std::size_t uk = static_cast<std::size_t>(k);
     float t0 = 0, u = 0;
-    ProjectPointOnSegment(point, Dense_[uk], Dense_[uk + 1], t0, u);
-    const TXYZ a = VectorAdd(Dense_[uk], VectorScale(Normals_[uk], u));
-    const TXYZ b = VectorAdd(Dense_[uk + 1], VectorScale(Normals_[uk + 1], u));
+    ProjectPointOnSegment(point, dense[uk], dense[uk + 1], t0, u);
+    const TXYZ a = VectorAdd(dense[uk], VectorScale(normals[uk], u));
+    const TXYZ b = VectorAdd(dense[uk + 1], VectorScale(normals[uk + 1], u));
     float f = t0, dist = 0;
     if (a.x != b.x || a.y != b.y)
         ProjectPointOnSegment(point, a, b, f, dist);
     if (!std::isfinite(f))
         f = t0;
     t = float(k) + f;
-    along = float(Lengths_[uk] + (double(Lengths_[uk + 1]) - Lengths_[uk]) * f);
+    along = float(lengths[uk] + (double(lengths[uk + 1]) - lengths[uk]) * f);
     offset = u;
     return true;
 }
@@ -858,9 +890,34 @@ void TPointList::LoadFromStream(TStream &stream) {
     }
     const int32_t n = stream.ReadInt32(what);
     stream.CheckCount(n, 4, what);
-    Refs_.reserve(Refs_.size() + static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        InsertById(Count(), stream.ReadInt32(what));
+    std::vector<int32_t> ids(static_cast<std::size_t>(n));
+    stream.ReadBuffer(ids.data(), int64_t(n) * 4, what);
+    // As InsertById at the end for each id, but the list and those sharing its vertices hear of it once,
+    // not once a vertex: a street's lists are read a vertex at a time.
+    const std::size_t before = Refs_.size();
+    Refs_.reserve(before + ids.size());
+    const bool closed = OwnerIsClosed();
+    for (const int32_t id : ids) {
+        TStreetPointRec *rec = Pool_ ? Pool_->FindById(id) : nullptr;
+        if (!rec)
+            continue;
+        const TXYZ p = rec->Position();
+        if (!Refs_.empty() && (VectorsEqual(Refs_.back()->Position(), p) ||
+                               (closed && VectorsEqual(Refs_.front()->Position(), p))))
+            continue;
+        rec->Owners.push_back(this);
+        Refs_.push_back(rec);
+    }
+    if (Refs_.size() > before) {
+        for (std::size_t i = before; i < Refs_.size(); ++i)
+            NotifySharers(Refs_[i]);
+        Changed_ = true;
+        GeometryValid_ = false;
+        if (Owner_)
+            Owner_->PointsChanged();
+        NotifyModified();
+        MarkOwnerDirty();
+    }
     // A vertex within a millimetre of the one before it goes. Decided on the list as read, then removed in
     // one sweep: deleting one at a time would move the rest of the list for each, and a file of many close
     // vertices would take quadratic time to read.

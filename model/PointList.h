@@ -92,6 +92,9 @@ public:
     // geometry is built anew), calls the owner's PointsChanged and marks the street modified; False only
     // clears the flag (after a graphics rebuild).
     void SetChanged(bool flag);
+    // SetChanged (true) without telling the lists that share its vertices: for a change that marks every
+    // list of the street itself (TStreetStructure::AllPointsMoved).
+    void SetChangedAlone();
     // The item is rebuilt at the next drawing (the look of its type changed); nothing saved changed.
     void InvalidateGraphics();
     // Vertex i moved or was inserted.
@@ -195,7 +198,13 @@ private:
     // Every other list using the record is marked changed.
     void NotifySharers(TStreetPointRec *rec);
     void PointChangedRec(TStreetPointRec *rec);
-    void DetachAll();
+    // Lets go of every vertex without a word (its item is being freed, and the street tells the lists
+    // that shared them, each once): the records lose this owner, and those that keep others are added to
+    // shared.
+    void DetachAll(std::vector<TStreetPointRec *> &shared);
+    // What a list hears when items sharing its vertices were freed: its vertices changed (once, however
+    // many of them lost how many owners).
+    void SharersLeft();
     void ClearGeometry();
     int ClampedSegment(float t) const;
     void SegmentSpan(int i, std::span<const TXYZ> &points, TXYZ straight[2], int &a, int &b) const;

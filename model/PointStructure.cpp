@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -285,10 +286,21 @@ void TPointStructure::LoadFromStream(TStream &stream) {
     };
     std::vector<TEntry> entries;
     entries.reserve(static_cast<std::size_t>(n));
+    // Read a block of entries at a time: a street holds a million of them.
+    constexpr int32_t Block = 4096;
+    std::vector<unsigned char> bytes;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t id = stream.ReadInt32(what);
-        const double x = stream.ReadDouble(what), y = stream.ReadDouble(what);
-        stream.ReadDouble(what); // Z: heights do not live in the plan's vertices
+        if (i % Block == 0) {
+            bytes.resize(std::size_t(std::min(Block, n - i)) * PointTableEntrySize);
+            stream.ReadBuffer(bytes.data(), int64_t(bytes.size()), what);
+        }
+        // Z, the fourth field, is not read: heights do not live in the plan's vertices.
+        const unsigned char *entry = bytes.data() + std::size_t(i % Block) * PointTableEntrySize;
+        int32_t id;
+        double x, y;
+        std::memcpy(&id, entry, 4);
+        std::memcpy(&x, entry + 4, 8);
+        std::memcpy(&y, entry + 12, 8);
         if (id <= 0)
             stream.Fail(what, "point id " + std::to_string(id) + " is not positive");
         if (!FitsSingle(x) || !FitsSingle(y))

@@ -249,10 +249,25 @@ void TStreetStructure::DeleteItems(std::span<TAbstractItem *const> items) {
         for (auto &item : list->ExtractDying())
             owned.push_back(std::move(item));
     }
-    // 4. Their vertices are detached last, so every item sharing one is notified.
+    // 4. Their vertices are detached last. Each freed item first reacts once to losing them (the followers
+    // of a curve, the signs of a chain below a sign hear of it) while its vertices still join it to them.
+    // Then every list that shared a vertex with one of them is told once that its vertices changed: told
+    // per vertex and per item, a list whose neighbours go would rebuild what it derives from them as often.
     for (auto &item : owned)
-        item->Points.Clear();
+        item->PointsChanged();
+    std::vector<TStreetPointRec *> shared;
+    for (auto &item : owned)
+        item->Points.DetachAll(shared);
     owned.clear();
+    // In the order first met, so that the lists hear it in the same order every time.
+    std::vector<TPointList *> sharers;
+    std::unordered_set<const TPointList *> met;
+    for (TStreetPointRec *rec : shared)
+        for (TPointList *l : rec->Owners)
+            if (met.insert(l).second)
+                sharers.push_back(l);
+    for (TPointList *l : sharers)
+        l->SharersLeft();
     SetModified();
 }
 
@@ -417,6 +432,20 @@ void TStreetStructure::ItemsNearRect(const TItemBounds &rect, const TItemTypeSet
 void TStreetStructure::InvalidateAllItems() {
     for (const auto &list : Lists_)
         list->InvalidateAll();
+}
+
+void TStreetStructure::AllPointsMoved() {
+    ItemIndex_.Invalidate();
+    AllPointsMoving_ = true;
+    // Cleared however the items' handlers end.
+    struct TMoving {
+        bool &Flag;
+        ~TMoving() { Flag = false; }
+    } moving{AllPointsMoving_};
+    for (const auto &list : Lists_)
+        for (const auto &item : *list)
+            item->Points.SetChangedAlone();
+    SetModified();
 }
 
 void TStreetStructure::InvalidateType(int code) {

@@ -139,6 +139,13 @@ public:
     // Unique over the process and never reused: tells streets apart after one has gone.
     uint64_t Serial() const { return Serial_; }
     void InvalidateAllItems();
+    // Every vertex of the pool has moved (the whole street was transformed): what SetChanged on every item's
+    // point list does, in one pass over the items (each list is told once, not by every list sharing a
+    // vertex), with the picking index built again at the next search; the street is marked modified.
+    void AllPointsMoved();
+    // True while AllPointsMoved tells the items: an item need not tell others that its vertices moved,
+    // every item is told itself.
+    bool AllPointsMoving() const { return AllPointsMoving_; }
 
     // ---- Drawing
     // Rebuilds the graphics of the dirty lists of the types.
@@ -277,6 +284,7 @@ private:
     float ZnakScaleCache_ = 0;
     std::array<TItemBatches, ItemTypeCount> TypeBatches_;
     std::unique_ptr<TContourCoords> Contour_;
+    bool AllPointsMoving_ = false;
     bool Destroying_ = false;
 };
 

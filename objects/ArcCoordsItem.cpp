@@ -44,7 +44,7 @@ void TArcCoordsItem::RebuildGraphics() {
 }
 
 void TArcCoordsItem::PointsChanged() {
-    if (Reading_)
+    if (Reading_ || (Street() != nullptr && Street()->AllPointsMoving()))
         return;
     // Curves build their dense lines from their own vertices only, so another curve never needs to
     // follow; everything else holding a vertex of this curve does.

@@ -5,6 +5,7 @@
 #include "engine/DxTess3.h"
 #include "engine/FontsDataForm.h"
 #include "engine/MatrixShell.h"
+#include "engine/UndefinedValue.h"
 #include "model/IniSections.h"
 #include "model/ItemIndex.h"
 #include "model/ItemLayers.h"
@@ -331,7 +332,7 @@ void TArrowRazmetItem::RebuildGraphics() {
 }
 
 bool TArrowRazmetItem::HitTest(const TXYZ &point, double &distance, double maxDistance) {
-    distance = 3.4e38;
+    distance = UndefinedValue;
     for (int i = 0; i + 1 < Points.Count(); ++i)
         distance = std::min(distance, double(VectorDistance(point, Points.GetPoint(i))));
     return distance < maxDistance;
@@ -342,7 +343,6 @@ void TArrowRazmetItem::CenterBetweenLines() {
     const int n = Points.Count();
     if (!street || n < 2)
         return;
-    constexpr double None = 3.4e38;
     for (int i = 0; i < n; ++i) {
         const TXYZ v = Points.GetPoint(i);
         const TXYZ from = i + 1 < n ? v : Points.GetPoint(i - 1);
@@ -358,7 +358,7 @@ void TArrowRazmetItem::CenterBetweenLines() {
         const TItemBounds box{std::min(left.x, right.x), std::min(left.y, right.y), std::max(left.x, right.x),
                               std::max(left.y, right.y)};
         street->ItemIndex().InRect(box, TItemTypeSet{LineRazmetTypeCode}, markings);
-        double tl = None, tr = None;
+        double tl = UndefinedValue, tr = UndefinedValue;
         for (TAbstractItem *m : markings) {
             for (auto [far, best] : {std::pair{&left, &tl}, std::pair{&right, &tr}}) {
                 // Every crossing of the marking, not only its first along the marking.

@@ -209,7 +209,8 @@ void TLineRazmetItem::TellLabelPlaces() {
 }
 
 void MarkCrossingItems(TStreetStructure &street, int typeCode, std::span<const TXYZ> polyline) {
-    if (street.Lists(typeCode).Count() == 0 || polyline.size() < 2)
+    // When every vertex moves, every item is marked anyway.
+    if (street.Lists(typeCode).Count() == 0 || polyline.size() < 2 || street.AllPointsMoving())
         return;
     TItemBounds box{polyline[0].x, polyline[0].y, polyline[0].x, polyline[0].y};
     for (const TXYZ &p : polyline) {

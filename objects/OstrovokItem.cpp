@@ -1,6 +1,7 @@
 #include "objects/OstrovokItem.h"
 
 #include "engine/DxPrimBuilders.h"
+#include "engine/UndefinedValue.h"
 #include "model/ItemIndex.h"
 #include "model/ItemLayers.h"
 #include "model/ItemTypes.h"
@@ -530,7 +531,7 @@ void TOstrovokItem::BuildMainPointHatch() {
 }
 
 bool TOstrovokItem::HitTest(const TXYZ &point, double &distance, double /*maxDistance*/) {
-    distance = 3.4e38;
+    distance = UndefinedValue;
     UpdateGraphics();
     for (std::size_t i = 0; i + 2 < FillTriangles.size(); i += 3)
         if (PointInTriangle(point, FillTriangles[i], FillTriangles[i + 1], FillTriangles[i + 2])) {

@@ -1,5 +1,7 @@
 #include "shell/Cursors.h"
 
+#include "shell/CursorIds.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QPainter>
@@ -342,6 +344,10 @@ QImage TCursorsDataModule::CursorImage(const QPixmap &picture) {
 }
 
 QCursor ScreenCursor(int number) {
+    if (number == CrossCursor)
+        return QCursor(Qt::CrossCursor);
+    if (number == SizeAllCursor)
+        return QCursor(Qt::SizeAllCursor);
     const auto it = CursorTable().constFind(number);
     return it == CursorTable().constEnd() ? QCursor(Qt::ArrowCursor) : *it;
 }

@@ -25,7 +25,8 @@ public:
     static QImage CursorImage(const QPixmap &picture);
 };
 
-// The cursor registered under the number; the arrow for a number without one (-1 among them).
+// The cursor registered under the number, or the system's cross and four-way cursors for CrossCursor and
+// SizeAllCursor; the arrow for a number without one (-1 among them).
 QCursor ScreenCursor(int number);
 // The cursors module made at start-up, or one made on first use (owned by the application object).
 TCursorsDataModule &CursorsData();

@@ -575,6 +575,129 @@ const std::vector<TActionPicture> &ActionPictures() {
              p.drawLine(QPointF(9, 14), QPointF(17, 6));
              ArrowHead(p, {19, 4}, -M_PI / 4, 5, Blue);
          }},
+        // The axis coordinates panel.
+        {"ContourSelect", nullptr,
+         [](QPainter &p) {
+             Pen(p, Red, 2);
+             p.drawPolyline(Pts({{2, 17}, {9, 10}, {16, 12}, {22, 5}}));
+             Pointer(p, {13, 12});
+         }},
+        {"RefSelect", nullptr,
+         [](QPainter &p) {
+             Pen(p, Red, 2);
+             p.drawLine(QPointF(2, 15), QPointF(22, 15));
+             Pen(p, Ink, 1.4);
+             p.drawLine(QPointF(12, 5), QPointF(12, 21));
+             p.setPen(Qt::NoPen);
+             p.setBrush(Ink);
+             p.drawRect(QRectF(9.5, 2.5, 5, 5));
+         }},
+        {"DefineGrid", nullptr,
+         [](QPainter &p) {
+             Pen(p, QColor(120, 120, 120), 1);
+             for (int i = 4; i <= 20; i += 8) {
+                 p.drawLine(QPointF(i, 2), QPointF(i, 22));
+                 p.drawLine(QPointF(2, i), QPointF(22, i));
+             }
+         }},
+        {"RecentGrids", nullptr,
+         [](QPainter &p) {
+             Pen(p, QColor(120, 120, 120), 1);
+             for (int i = 4; i <= 12; i += 8) {
+                 p.drawLine(QPointF(i, 2), QPointF(i, 14));
+                 p.drawLine(QPointF(2, i), QPointF(14, i));
+             }
+             p.setPen(Qt::NoPen);
+             p.setBrush(Ink);
+             p.drawPolygon(Pts({{13, 16}, {21, 16}, {17, 21}}));
+         }},
+        {"ArrangeY", nullptr,
+         [](QPainter &p) {
+             Pen(p, Red, 1.6);
+             p.drawLine(QPointF(2, 20), QPointF(22, 20));
+             Pen(p, Blue, 1.6);
+             p.drawLine(QPointF(3, 12), QPointF(21, 12));
+             for (double x : {5.0, 12.0, 19.0}) {
+                 p.setPen(QPen(Ink, 1));
+                 p.setBrush(Qt::white);
+                 p.drawRect(QRectF(x - 2.5, 9.5, 5, 5));
+             }
+             ArrowHead(p, {12, 3}, -M_PI / 2, 5, Blue);
+         }},
+        {"ArrangeX", nullptr,
+         [](QPainter &p) {
+             Pen(p, Red, 1.6);
+             p.drawLine(QPointF(2, 20), QPointF(22, 20));
+             Pen(p, Blue, 1.6);
+             p.drawLine(QPointF(12, 3), QPointF(12, 17));
+             for (double y : {5.0, 11.0, 17.0}) {
+                 p.setPen(QPen(Ink, 1));
+                 p.setBrush(Qt::white);
+                 p.drawRect(QRectF(9.5, y - 2.5, 5, 5));
+             }
+             ArrowHead(p, {22, 11}, 0, 5, Blue);
+         }},
+        {"ScaleX", nullptr,
+         [](QPainter &p) {
+             Pen(p, Red, 1.6);
+             p.drawLine(QPointF(2, 20), QPointF(22, 20));
+             Pen(p, Blue, 1.8);
+             p.drawLine(QPointF(5, 10), QPointF(19, 10));
+             ArrowHead(p, {2, 10}, M_PI, 5, Blue);
+             ArrowHead(p, {22, 10}, 0, 5, Blue);
+         }},
+        {"ScaleY", nullptr,
+         [](QPainter &p) {
+             Pen(p, Red, 1.6);
+             p.drawLine(QPointF(2, 12), QPointF(22, 12));
+             Pen(p, Blue, 1.8);
+             p.drawLine(QPointF(12, 5), QPointF(12, 19));
+             ArrowHead(p, {12, 2}, -M_PI / 2, 5, Blue);
+             ArrowHead(p, {12, 22}, M_PI / 2, 5, Blue);
+         }},
+        // Dialog buttons.
+        {"Ok", nullptr,
+         [](QPainter &p) {
+             Pen(p, Green, 3);
+             p.drawPolyline(Pts({{4, 12}, {10, 18}, {20, 5}}));
+         }},
+        {"Cancel", nullptr,
+         [](QPainter &p) {
+             Cross(p, {12, 12});
+         }},
+        // The two-point street transform.
+        {"DefPoints", nullptr,
+         [](QPainter &p) {
+             Pen(p, Ink, 1.2);
+             p.drawLine(QPointF(5, 17), QPointF(19, 7));
+             for (const QPointF c : {QPointF(5, 17), QPointF(19, 7)}) {
+                 p.setPen(QPen(Red, 1.2));
+                 p.setBrush(Qt::NoBrush);
+                 p.drawRect(QRectF(c.x() - 4, c.y() - 4, 8, 8));
+                 p.drawLine(c - QPointF(6, 0), c + QPointF(6, 0));
+                 p.drawLine(c - QPointF(0, 6), c + QPointF(0, 6));
+             }
+         }},
+        {"MovPoints", nullptr,
+         [](QPainter &p) {
+             Pen(p, Ink, 1.2);
+             p.drawLine(QPointF(4, 18), QPointF(12, 10));
+             p.setPen(QPen(Ink, 1));
+             p.setBrush(Red);
+             p.drawRect(QRectF(1.5, 15.5, 5, 5));
+             FourWay(p, {15, 8}, 6);
+         }},
+        {"ShowParams", nullptr,
+         [](QPainter &p) {
+             p.setPen(QPen(Ink, 1));
+             p.setBrush(QColor(250, 250, 210));
+             p.drawRoundedRect(QRectF(3, 3, 18, 18), 3, 3);
+             Pen(p, Blue, 2.4);
+             p.drawLine(QPointF(12, 10), QPointF(12, 17));
+             p.setPen(Qt::NoPen);
+             p.setBrush(Blue);
+             p.drawEllipse(QRectF(10.5, 5, 3, 3));
+         }},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Cp1251Qt.h"
 #include "engine/Reg_Shell.h"
+#include "shell/InterfaceTexts.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -16,9 +17,15 @@ std::vector<TInfoStringAction *> &InfoList() {
 }
 
 // The settings section of a line; false when the texts have no code-page-1251 form.
+QString DesignedCaption(const TInfoStringAction &a) {
+    const QVariant designed = a.property(DesignedCaptionProperty);
+    return designed.isValid() ? designed.toString() : a.text();
+}
+
 bool ShownSection(const TInfoStringAction &a, Cp1251String &section) {
+    // Kept under the caption the line was designed with, so that a translation loses no choice.
     Cp1251String category, caption;
-    if (!TryFromQString(a.Category, category) || !TryFromQString(a.text(), caption))
+    if (!TryFromQString(a.Category, category) || !TryFromQString(DesignedCaption(a), caption))
         return false;
     section = Cp1251String("TInfoStringAction\\ActionStates\\") + category + Cp1251String("\\") + caption;
     return true;

@@ -17,6 +17,7 @@
 #include "model/StreetStructure.h"
 #include "shell/InfoStringActions.h"
 #include "shell/MainForm.h"
+#include "shell/MainMenu.h"
 #include "shell/MainPlan.h"
 #include "shell/ModuleRows.h"
 #include "shell/PointEditOps.h"
@@ -115,6 +116,9 @@ TItemsControlHost ItemsControlHostOf(TMainForm &form) {
         form.activateWindow();
     };
     host.AddClipMenuAction = [&form](QAction *a) {
+        // The menu bar's own entry of that name runs the action; one it lacks joins the menu.
+        if (BindMenuEntry(form, a->objectName(), a, [a] { a->trigger(); }))
+            return;
         if (QMenu *menu = form.MenuNamed(QStringLiteral("ClipMI")))
             menu->addAction(a);
     };

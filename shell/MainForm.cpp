@@ -3,6 +3,7 @@
 #include "ui_MainForm.h"
 
 #include "engine/Cp1251Qt.h"
+#include "engine/DrawCounters.h"
 #include "engine/Reg_Shell.h"
 #include "model/AbstractItem.h"
 #include "model/ItemList.h"
@@ -14,6 +15,7 @@
 #include "shell/ImageData.h"
 #include "shell/InfoGrid.h"
 #include "shell/Keyboard.h"
+#include "shell/MainMenu.h"
 #include "shell/ModuleRows.h"
 #include "shell/StreetSelection.h"
 #include "shell/StreetsHolder.h"
@@ -116,6 +118,7 @@ TMainForm::TMainForm(TStreetsHolderModule &holder, QWidget *parent)
     planDrawer_->SizeFallback = widgetSize;
     videoDrawer_->SizeFallback = widgetSize;
     SetupActions();
+    BuildMainMenu(*this);
     SetupView();
     RestoreSettings();
     // Detail drawing is off at start: both drawers draw ordinary geometry only.
@@ -491,6 +494,7 @@ bool TMainForm::DrawTick() {
         return false;
     needRedraw_ = false;
     TdxRenderer &r = *renderer_;
+    ResetDrawCounters();
     try {
         r.BeginDraw();
         try {
@@ -680,6 +684,15 @@ void TMainForm::LayoutDrawPanel() {
     Ui::MainForm &f = *ui_;
     f.DrawBox->setGeometry(f.DrawPanel->rect());
     f.ActionPanel->move(0, 0);
+    DockCoordsPanel();
+}
+
+QWidget *TMainForm::CoordsPanel() const {
+    return ui_->CoordsPanel;
+}
+
+void TMainForm::DockCoordsPanel() {
+    Ui::MainForm &f = *ui_;
     f.CoordsPanel->adjustSize();
     f.CoordsPanel->move(f.DrawPanel->width() - f.CoordsPanel->width(), 0);
 }

@@ -63,6 +63,10 @@ public:
     // Survey files are opened without write access unless the user chose otherwise.
     bool VideoReadOnly() const;
     void SetVideoReadOnly(bool value);
+    // The panel at the top right of the view that the axis coordinates panel sits in, and its docking there
+    // (when it is shown and whenever the view's panel changes size).
+    QWidget *CoordsPanel() const;
+    void DockCoordsPanel();
     // Moves every item of source to the end of dest, in order.
     void MoveMenuItems(QMenu *source, QMenu *dest);
 

@@ -1,12 +1,16 @@
 #include "shell/MenuEntries.h"
 
 #include "shell/MainForm.h"
+#include "shell/MainMenu.h"
 
 #include <QAction>
 #include <QMenu>
 
 TMenuEntriesModule::TMenuEntriesModule(TMainForm &form, std::span<const TMenuEntryRow> rows) {
     for (const TMenuEntryRow &row : rows) {
+        // An entry the menu bar's table lists takes the handler; others join the end of their menu.
+        if (BindMenuEntry(form, QString::fromLatin1(row.Name), this, [&form, run = row.Run] { run(form); }))
+            continue;
         QMenu *menu = form.MenuNamed(QString::fromLatin1(row.Menu));
         if (!menu)
             continue;

@@ -15,8 +15,9 @@ struct TMenuEntryRow {
     void (*Run)(TMainForm &);
 };
 
-// The actions of the rows, each in the menu of its row (rows whose menu the window lacks are left out);
-// they go when the module goes.
+// The actions of the rows: an entry of the menu bar's table of the same name runs the row while the module
+// lives; any other row becomes an entry at the end of its menu (rows whose menu the window lacks are left
+// out), which goes when the module goes.
 class TMenuEntriesModule : public QObject {
     Q_OBJECT
 public:

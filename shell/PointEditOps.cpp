@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -224,6 +226,132 @@ bool TMoveGuard::Check() {
         }
     }
     return false;
+}
+
+// ---- Moves decided as a whole
+
+namespace {
+
+QString NotFiniteMessage(const TAbstractItem &item) {
+    return QStringLiteral("Координаты объекта «%1» вышли бы за допустимые пределы.").arg(ItemCaption(item));
+}
+
+bool FinitePosition(const TXYZ &p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A reader keeps every one of these vertices: consecutive ones lie well over the millimetre apart at which
+// it drops one, and no vertex of a closed outline lies on its first. (False only means: count them.)
+bool ClearlyAllKept(std::span<const TXYZ> positions, bool closed) {
+    constexpr double Clear = 0.002 * 0.002;
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        const double dx = double(positions[i].x) - positions[i - 1].x;
+        const double dy = double(positions[i].y) - positions[i - 1].y;
+        if (!(dx * dx + dy * dy >= Clear))
+            return false;
+        if (closed && positions[i].x == positions[0].x && positions[i].y == positions[0].y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<TAbstractItem *> ItemsUsing(std::span<TStreetPointRec *const> records) {
+    std::vector<TAbstractItem *> items;
+    std::unordered_set<const TAbstractItem *> seen;
+    for (const TStreetPointRec *rec : records)
+        for (const TPointList *l : rec->Owners)
+            if (OwnList(l) && seen.insert(l->GetOwner()).second)
+                items.push_back(l->GetOwner());
+    return items;
+}
+
+TItemMoveFault ItemMoveFault(const TAbstractItem &item, std::span<const TXYZ> after) {
+    for (const TXYZ &p : after)
+        if (!FinitePosition(p))
+            return TItemMoveFault::NotFinite;
+    // The same vertices all kept keep whatever the item kept before.
+    if (!ClearlyAllKept(after, item.IsClosed()) && !KeepsLimits(item, after))
+        return TItemMoveFault::TooFew;
+    return TItemMoveFault::None;
+}
+
+TEditResult ItemMoveResult(const TAbstractItem &item, TItemMoveFault fault) {
+    switch (fault) {
+    case TItemMoveFault::NotFinite:
+        return TEditResult::Refuse(NotFiniteMessage(item));
+    case TItemMoveFault::TooFew:
+        return TEditResult::Refuse(TooFewMessage(item));
+    case TItemMoveFault::None:
+        break;
+    }
+    return TEditResult::MadeChange();
+}
+
+TEditResult CheckItemMove(const TAbstractItem &item, std::span<const TXYZ> after) {
+    return ItemMoveResult(item, ItemMoveFault(item, after));
+}
+
+TEditResult CheckPlannedMove(std::span<TAbstractItem *const> items, const TPlannedPosition &planned) {
+    TXYZArray after;
+    for (TAbstractItem *item : items) {
+        after.clear();
+        bool moves = false;
+        for (const TStreetPointRec *rec : item->Points.Refs()) {
+            TXYZ p = rec->Position();
+            moves = planned(*rec, p) || moves;
+            after.push_back(p);
+        }
+        if (!moves)
+            continue;
+        const TEditResult check = CheckItemMove(*item, after);
+        if (check.Kind == TEditResult::Refused)
+            return check;
+    }
+    return TEditResult::MadeChange();
+}
+
+TEditResult MoveRecords(std::span<TStreetPointRec *const> records, std::span<const TXYZ> positions) {
+    // In the order given, so that the pool sees the moves in the same order on every run.
+    std::vector<TStreetPointRec *> order;
+    std::unordered_map<const TStreetPointRec *, TXYZ> planned;
+    planned.reserve(records.size());
+    for (std::size_t i = 0; i < records.size() && i < positions.size(); ++i) {
+        const auto [it, added] = planned.insert_or_assign(records[i], positions[i]);
+        if (added)
+            order.push_back(records[i]);
+    }
+    const TEditResult check =
+        CheckPlannedMove(ItemsUsing(order), [&planned](const TStreetPointRec &rec, TXYZ &p) {
+            const auto it = planned.find(&rec);
+            if (it == planned.end())
+                return false;
+            p = it->second;
+            return true;
+        });
+    if (check.Kind == TEditResult::Refused)
+        return check;
+    // Vertices no item uses have no name to give.
+    for (const TStreetPointRec *rec : order)
+        if (!FinitePosition(planned[rec]))
+            return TEditResult::Refuse(QStringLiteral("Координаты точки вышли бы за допустимые пределы."));
+    std::vector<TPointList *> lists;
+    std::unordered_set<const TPointList *> seen;
+    bool moved = false;
+    for (TStreetPointRec *rec : order) {
+        const TXYZ p = planned[rec];
+        if (VectorsEqual(rec->Position(), p))
+            continue;
+        rec->SetPosition(p);
+        moved = true;
+        for (TPointList *l : rec->Owners)
+            if (seen.insert(l).second)
+                lists.push_back(l);
+    }
+    for (TPointList *l : lists)
+        l->SetChanged(true);
+    return moved ? TEditResult::MadeChange() : TEditResult::NoChange();
 }
 
 // ---- Single vertices

@@ -70,6 +70,28 @@ private:
     void AddUsers(TStreetPointRec *rec);
 };
 
+// ---- Moves decided as a whole
+
+// The new position of a record that moves; false for a record that stays where it is.
+using TPlannedPosition = std::function<bool(const TStreetPointRec &rec, TXYZ &position)>;
+// The items whose own point lists use the records, each once, in order of first use.
+std::vector<TAbstractItem *> ItemsUsing(std::span<TStreetPointRec *const> records);
+// Whether the items may take the planned positions: refused, naming the first item that would not, when a
+// vertex would not be finite or an item would not keep its limits. Changes nothing.
+TEditResult CheckPlannedMove(std::span<TAbstractItem *const> items, const TPlannedPosition &planned);
+// The same for one item and the positions its vertices would take, in order.
+TEditResult CheckItemMove(const TAbstractItem &item, std::span<const TXYZ> after);
+// What CheckItemMove decides, without the message: reads the item only, so that items may be checked on
+// several threads at once.
+enum class TItemMoveFault { None, NotFinite, TooFew };
+TItemMoveFault ItemMoveFault(const TAbstractItem &item, std::span<const TXYZ> after);
+// The refusal that names the item (None: no refusal).
+TEditResult ItemMoveResult(const TAbstractItem &item, TItemMoveFault fault);
+// Each record to the position of the same index, checked first as a whole: refused with nothing moved, or
+// every record moved and every point list using one marked changed. A record given twice takes its last
+// position.
+TEditResult MoveRecords(std::span<TStreetPointRec *const> records, std::span<const TXYZ> positions);
+
 // ---- Single vertices of the edited item
 
 // A new pool point at the position after the current vertex, which moves to it. With intoNeighbours the

@@ -14,6 +14,8 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -278,5 +280,39 @@ bool TQtUserPrompts::EditPrinterSettings(const QString &printer, bool fromStored
     if (p.resolution() == resolution)
         chosen.Resolution = fromStored ? mode.Resolution : 0;
     mode = chosen;
+    return true;
+}
+
+bool TQtUserPrompts::ChooseFont(QString &family, uint8_t &style) {
+    QFont start(family);
+    start.setBold((style & 1) != 0);
+    start.setItalic((style & 2) != 0);
+    start.setUnderline((style & 4) != 0);
+    start.setStrikeOut((style & 8) != 0);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, start, QApplication::activeWindow());
+    if (!ok)
+        return false;
+    family = chosen.family();
+    style = static_cast<uint8_t>((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
+                                 (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
+    return true;
+}
+
+bool TQtUserPrompts::InputBox(const QString &caption, const QString &prompt, QString &text) {
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, text, &ok);
+    if (ok)
+        text = typed;
+    return ok;
+}
+
+bool TQtUserPrompts::ChooseBitmap(QString &file) {
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), file,
+                                                        QStringLiteral("Bitmaps (*.bmp)"));
+    if (chosen.isEmpty())
+        return false;
+    file = chosen;
     return true;
 }

@@ -24,6 +24,9 @@ public:
     bool EditStrings(QStringList &lines) override;
     QAction *ExecMenu(QMenu &menu, const QPoint &pos) override;
     bool EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode) override;
+    bool ChooseFont(QString &family, uint8_t &style) override;
+    bool InputBox(const QString &caption, const QString &prompt, QString &text) override;
+    bool ChooseBitmap(QString &file) override;
 };
 
 // A filter in the system's form ("Text|*.txt|All|*.*") as a Qt file dialog filter ("Text (*.txt);;All (*)").

@@ -296,3 +296,57 @@ bool TScriptedPrompts::EditPrinterSettings(const QString &printer, bool fromStor
     mode = a->DevMode;
     return true;
 }
+
+TScriptedPrompts &TScriptedPrompts::Font(const QString &family, uint8_t style, bool ok) {
+    TAnswer a;
+    a.Kind = TKind::Font;
+    a.Text = family;
+    a.Index = style;
+    a.Ok = ok;
+    return Queue(a);
+}
+
+TScriptedPrompts &TScriptedPrompts::Input(const QString &text, bool ok) {
+    TAnswer a;
+    a.Kind = TKind::Input;
+    a.Text = text;
+    a.Ok = ok;
+    return Queue(a);
+}
+
+TScriptedPrompts &TScriptedPrompts::Bitmap(const QString &file, bool ok) {
+    TAnswer a;
+    a.Kind = TKind::Bitmap;
+    a.Text = file;
+    a.Ok = ok;
+    return Queue(a);
+}
+
+bool TScriptedPrompts::ChooseFont(QString &family, uint8_t &style) {
+    lastFont_ = family;
+    lastFontStyle_ = style;
+    const auto a = Take(TKind::Font, QStringLiteral("font: ") + family);
+    if (!a || !a->Ok)
+        return false;
+    family = a->Text;
+    style = static_cast<uint8_t>(a->Index & 0x0F);
+    return true;
+}
+
+bool TScriptedPrompts::InputBox(const QString &caption, const QString &prompt, QString &text) {
+    lastInput_ = text;
+    const auto a = Take(TKind::Input, QStringLiteral("input: ") + caption + QStringLiteral(" / ") + prompt);
+    if (!a || !a->Ok)
+        return false;
+    text = a->Text;
+    return true;
+}
+
+bool TScriptedPrompts::ChooseBitmap(QString &file) {
+    lastBitmap_ = file;
+    const auto a = Take(TKind::Bitmap, QStringLiteral("bitmap: ") + file);
+    if (!a || !a->Ok)
+        return false;
+    file = a->Text;
+    return true;
+}

@@ -36,6 +36,12 @@ public:
     TScriptedPrompts &Strings(QStringList lines, bool ok = true);
     // The printer settings dialog: Ok with the settings, or Cancel.
     TScriptedPrompts &PrinterSettings(const TPrinterDevMode &mode, bool ok = true);
+    // The font chooser: Ok with the family and style, or Cancel.
+    TScriptedPrompts &Font(const QString &family, uint8_t style, bool ok = true);
+    // The input box: Ok with the text, or Cancel.
+    TScriptedPrompts &Input(const QString &text, bool ok = true);
+    // The bitmap chooser: Ok with the file, or Cancel.
+    TScriptedPrompts &Bitmap(const QString &file, bool ok = true);
 
     void ShowMessage(TPromptKind kind, const QString &text) override;
     TPromptAnswer Ask(TPromptKind kind, const QString &text, TPromptButtons buttons) override;
@@ -56,6 +62,9 @@ public:
     bool ChooseAlignment(const QString &caption, const QPoint &pos, uint8_t &alignment) override;
     bool EditStrings(QStringList &lines) override;
     bool EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode) override;
+    bool ChooseFont(QString &family, uint8_t &style) override;
+    bool InputBox(const QString &caption, const QString &prompt, QString &text) override;
+    bool ChooseBitmap(QString &file) override;
 
     const QStringList &Log() const { return log_; }
     // Messages shown (ShowMessage only), in order.
@@ -84,6 +93,11 @@ public:
     const QStringList &LastStringsOffered() const { return lastStrings_; }
     // What the last printer settings dialog started from (nothing: the printer's defaults).
     const std::optional<TPrinterDevMode> &LastPrinterSettingsOffered() const { return lastDevMode_; }
+    // What the last font chooser, input box and bitmap chooser started with.
+    QString LastFontOffered() const { return lastFont_; }
+    int LastFontStyleOffered() const { return lastFontStyle_; }
+    QString LastInputOffered() const { return lastInput_; }
+    QString LastBitmapOffered() const { return lastBitmap_; }
 
 private:
     enum class TKind {
@@ -100,7 +114,10 @@ private:
         Check,
         Align,
         Strings,
-        DevMode
+        DevMode,
+        Font,
+        Input,
+        Bitmap
     };
     struct TAnswer {
         TKind Kind = TKind::Ask;
@@ -135,4 +152,6 @@ private:
     int lastAlignment_ = -1;
     QStringList lastStrings_;
     std::optional<TPrinterDevMode> lastDevMode_;
+    QString lastFont_, lastInput_, lastBitmap_;
+    int lastFontStyle_ = -1;
 };

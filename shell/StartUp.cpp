@@ -3,6 +3,7 @@
 #include "shell/ContextModules.h"
 #include "shell/Cursors.h"
 #include "shell/ImageData.h"
+#include "shell/InterfaceTexts.h"
 #include "shell/MainForm.h"
 #include "shell/MainPlanCtrl.h"
 #include "shell/StreetPlanApplication.h"
@@ -71,6 +72,7 @@ TStartUp::TStartUp() {
     CursorsData();
     auto controls = std::make_unique<TMainPlanControls>(*mainForm_);
     planControls_ = controls.get();
+    AddTextOwner(controls.get());
     objects_.push_back(std::move(controls));
     for (TStartUpSlot slot :
          {TStartUpSlot::VideoControls, TStartUpSlot::ItemsControl, TStartUpSlot::PointEditor,
@@ -100,8 +102,11 @@ TStartUp::~TStartUp() {
 void TStartUp::MakeSlot(TStartUpSlot slot) {
     const auto [first, last] = Registrations().Objects.equal_range(slot);
     for (auto it = first; it != last; ++it)
-        if (std::unique_ptr<QObject> object = it->second(*mainForm_))
+        if (std::unique_ptr<QObject> object = it->second(*mainForm_)) {
+            // Its actions and lines have texts a user may translate.
+            AddTextOwner(object.get());
             objects_.push_back(std::move(object));
+        }
 }
 
 void TStartUp::ProcessCommandLine(const QStringList &arguments) {

@@ -533,6 +533,12 @@ int TStreetsHolderModule::AutoSaveIntervalMinutes() const {
 
 void TStreetsHolderModule::SetAutoSaveIntervalMinutes(int minutes) {
     AutoSaveTimer.setInterval(std::clamp(minutes, 1, 24 * 60) * MinuteMs);
+    // Kept at once: a program that ends without its shut-down keeps the choice too.
+    try {
+        RegWriteInteger(SectionCp(), Cp1251String(AutoSaveIntervalValue), AutoSaveIntervalMinutes());
+    } catch (const std::exception &) {
+        // The interval holds for this run whether or not the settings can be written.
+    }
 }
 
 QString TStreetsHolderModule::AutoSaveFileNameOf(const QString &streetFileName, int n) {

@@ -20,6 +20,18 @@ bool IUserPrompts::EditStrings(QStringList &) {
     return false;
 }
 
+bool IUserPrompts::ChooseFont(QString &, uint8_t &) {
+    return false;
+}
+
+bool IUserPrompts::InputBox(const QString &, const QString &, QString &) {
+    return false;
+}
+
+bool IUserPrompts::ChooseBitmap(QString &) {
+    return false;
+}
+
 QAction *IUserPrompts::ExecMenu(QMenu &menu, const QPoint &) {
     std::vector<TMenuEntry> entries;
     std::vector<QAction *> actions;

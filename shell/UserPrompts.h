@@ -93,6 +93,15 @@ public:
     // The printer's own settings dialog, starting from mode when fromStored, else from the printer's
     // defaults: True on Ok with mode set to what it shows then. The base answers Cancel.
     virtual bool EditPrinterSettings(const QString &printer, bool fromStored, TPrinterDevMode &mode);
+    // The font chooser: family and style (bits 1 bold, 2 italic, 4 underline, 8 strike-out) it starts with,
+    // the choice on Ok. True on Ok. The base answers Cancel.
+    virtual bool ChooseFont(QString &family, uint8_t &style);
+    // A one-line input box under a caption with a prompt beside the edit; text in: what it starts with, out:
+    // what was typed at Ok. True on Ok. The base answers Cancel.
+    virtual bool InputBox(const QString &caption, const QString &prompt, QString &text);
+    // A bitmap file to open (with a preview), starting at file (a folder, or a file in one); true with file
+    // set to the chosen one. The base answers Cancel.
+    virtual bool ChooseBitmap(QString &file);
 };
 
 // The prompts in use: the installed ones, else the Qt dialogs.

@@ -205,15 +205,19 @@ void TVCamControl2Form::closeEvent(QCloseEvent *event) {
     event->ignore();
 }
 
+TCamControlHost CamControlHostOf(TMainForm &main) {
+    TCamControlHost host;
+    host.Drawer = [&main] { return dynamic_cast<TVideoPlanDrawer2 *>(&main.VideoDrawer()); };
+    host.Refresh = [&main] { main.RefreshAll(); };
+    return host;
+}
+
 TVCamControl2Form *GetVCamControl2Form() {
     if (!Instance()) {
         TMainForm *main = MainForm();
         if (!main)
             return nullptr;
-        TCamControlHost host;
-        host.Drawer = [main] { return dynamic_cast<TVideoPlanDrawer2 *>(&main->VideoDrawer()); };
-        host.Refresh = [main] { main->RefreshAll(); };
-        auto *form = new TVCamControl2Form(std::move(host), main);
+        auto *form = new TVCamControl2Form(CamControlHostOf(*main), main);
         form->setObjectName(QStringLiteral("VCamControl2Form"));
         Instance() = form;
     }

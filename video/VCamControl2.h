@@ -16,6 +16,7 @@ class VCamControl2Form;
 }
 
 class TFloatSpinEdit;
+class TMainForm;
 class TVideoPlanDrawer2;
 
 struct TCamControlHost {
@@ -66,6 +67,8 @@ private:
     bool loading_ = false;
 };
 
+// Over the main window's video drawer.
+TCamControlHost CamControlHostOf(TMainForm &main);
 // The one window over the main window, made hidden on first use; nullptr without a main window.
 TVCamControl2Form *GetVCamControl2Form();
 // The window when it has been made.

@@ -395,6 +395,9 @@ void TDxfDocument::Read(const QByteArray &bytes, const TCp1251Codec &codec) {
             inBlockHead = section == "BLOCKS" && (entity == "BLOCK" || entity == "ENDBLK");
             if (entity == "ENDSEC") {
                 if (section == "ENTITIES") {
+                    // The new entities go to the end of the one ENTITIES section.
+                    if (entitiesFound)
+                        scan.Fail("второй раздел ENTITIES");
                     entitiesEnd_ = g.CodeAt;
                     entitiesFound = true;
                 }
@@ -442,6 +445,9 @@ void TDxfDocument::Read(const QByteArray &bytes, const TCp1251Codec &codec) {
             if (g.Code == 9) {
                 pendingVariable = std::string(g.Value);
             } else if (pendingVariable == "$HANDSEED" && g.Code == 5) {
+                // The output raises one seed: a second one would be left as it was.
+                if (seedFound)
+                    scan.Fail("$HANDSEED задан дважды");
                 seedAt_ = g.ValueAt;
                 seedLength_ = g.Value.size();
                 seedFound = ParseHex(g.Value, seed_);
@@ -494,6 +500,9 @@ void TDxfDocument::Read(const QByteArray &bytes, const TCp1251Codec &codec) {
         Refuse(path_, "нет записи пространства модели");
     if (!entitiesFound)
         Refuse(path_, "нет раздела ENTITIES");
+    // The output is spliced at the seed and then at the end of the entities, in that order.
+    if (seedAt_ > entitiesEnd_)
+        Refuse(path_, "$HANDSEED стоит после раздела ENTITIES");
     // A seed at or below a handle in use (a faulty drawing) would give out that handle again.
     seed_ = std::max(seed_, maxHandle + 1);
     if (seed_ > MaxHandle / 2)

@@ -120,6 +120,14 @@ TEST_F(CadExchangeE2E, ImportTextsAndExportTheSelectionIntoADrawing) {
     EXPECT_TRUE(WaitUntil(
         [&] { return InfoValue(form, QStringLiteral("Выбрано объектов")) == QStringLiteral("2"); }));
     EXPECT_EQ(street.Lists(TextLabelTypeCode).Count(), 2);
+    // A character typed into the memo that the files cannot hold is named; nothing is made.
+    memo->setPlainText(QStringLiteral("Text\n1;2;0;\nR0\n\"Дом 漢\"\n"));
+    window->ImportTextLabels();
+    ASSERT_EQ(prompts_.Messages().size(), 1);
+    EXPECT_TRUE(prompts_.Messages()[0].contains(QStringLiteral("漢")))
+        << prompts_.Messages()[0].toStdString();
+    const qsizetype told = prompts_.Messages().size();
+    EXPECT_EQ(street.Lists(TextLabelTypeCode).Count(), 2);
 
     // The automatic import: progress, then the table naming the broken file.
     TScriptedProgress progress;
@@ -174,7 +182,7 @@ TEST_F(CadExchangeE2E, ImportTextsAndExportTheSelectionIntoADrawing) {
     street.Selection().AddItem(street.Lists(BortTypeCode).Items(0));
     form.RefreshAll();
     exportB->click();
-    EXPECT_TRUE(prompts_.Messages().isEmpty()) << prompts_.Messages().join("\n").toStdString();
+    EXPECT_EQ(prompts_.Messages().size(), told) << prompts_.Messages().join("\n").toStdString();
     EXPECT_TRUE(exporter->grab().save(BuildFile("e2e-cad-export.png")));
 
     const QJsonObject back = sptest::ReadBackDxf(dir_.Path() / "Заготовка.export.dxf");

@@ -149,6 +149,25 @@ TEST_F(CalcAreaSummary, WindowComputesShowsAndExports) {
     EXPECT_EQ(ReadFile(file), signs);
 }
 
+TEST_F(CalcAreaSummary, EachSurfaceOnItsOwnLineAndAllInTheTotal) {
+    TCalcAreaItem *area = Area();
+    // A bit of its own for each figure, so that the total shows which ones it holds.
+    area->DividingStripArea.Value = 1;
+    area->RoadwayArea.Value = 2;
+    area->LawnArea.Value = 4;
+    area->SidewalkArea.Value = 8;
+    area->ShoulderArea.Value = 16;
+    area->DesignFigureArea.Value = 32;
+    const std::vector<Cp1251String> lines = CalcAreaCommonLines(*area);
+    const std::vector<Cp1251String> want = {
+        Cp("Площадь разд. полосы        1.0 кв. м."), Cp("Площадь проезжей части      2.0 кв. м."),
+        Cp("Площадь газонов             4.0 кв. м."), Cp("Площадь тротуаров           8.0 кв. м."),
+        Cp("Площадь обочин             16.0 кв. м."), Cp("Площадь оф.фигур           32.0 кв. м."),
+        Cp("Итого площадь              63.0 кв. м.")};
+    ASSERT_GE(lines.size(), want.size());
+    EXPECT_EQ(std::vector<Cp1251String>(lines.begin(), lines.begin() + std::ptrdiff_t(want.size())), want);
+}
+
 TEST_F(CalcAreaSummary, AnAreaOfTwoVerticesIsRefusedAndItsTotalsCleared) {
     TCalcAreaItem *area = Area();
     Box(RoadWayTypeCode, 0, 0, 10, 10);

@@ -210,18 +210,20 @@ TEST_F(KolodEditorsTest, ManholeAndGratingTables) {
     TKolodItem *before = Manhole(-5, 0.5f);
     TKolodItem *inactive = Manhole(12, 1, "МГТС");
     TKolodItem *bare = Manhole(40, 1);
+    TKolodItem *onAxis = Manhole(25, 0);
     auto *grating = dynamic_cast<TReshetItem *>(Make(ReshetTypeCode, {{15, -1.5f, 0}, {16, -1.5f, 0}}));
-    for (TAbstractItem *i : std::initializer_list<TAbstractItem *>{inRoad, right, before, inactive, grating})
+    for (TAbstractItem *i :
+         std::initializer_list<TAbstractItem *>{inRoad, right, before, inactive, grating, onAxis})
         i->SetReferAxis(axis);
     inactive->Active = false;
     inRoad->SetComment(Cp("люк"));
-    const std::vector<TAbstractItem *> items{inRoad, right, before, inactive, bare, grating};
+    const std::vector<TAbstractItem *> items{inRoad, right, before, inactive, bare, grating, onAxis};
     const TReportTable t = MakeItemReport(TKolodEditorModule::ReportSpec(), items);
     const std::vector<Cp1251String> header{
         Cp("Ось"),    Cp("Сторона"), Cp("По оси"),         Cp("От борта"),
         Cp("На чем"), Cp("Тип"),     Cp("Принадлежность"), Cp("Примечание")};
     EXPECT_EQ(t.Columns(), header);
-    ASSERT_EQ(t.RowCount(), 4) << "the inactive manhole and the grating are left out";
+    ASSERT_EQ(t.RowCount(), 5) << "the inactive manhole and the grating are left out";
     const struct {
         int Row;
         std::vector<const char *> Fields;
@@ -231,6 +233,8 @@ TEST_F(KolodEditorsTest, ManholeAndGratingTables) {
         {1, {"1", "чет", " 20.0", "  6.0", "Проезжая часть", "С", "", ""}},
         {2, {"1", "нечет", " -5.0", "", "", "С", "", ""}},
         {3, {"nil", "???", "  0.0", "  4.0", "", "С", "", ""}},
+        // On the axis itself: right too.
+        {4, {"1", "чет", " 25.0", "  5.0", "Проезжая часть", "С", "", ""}},
     };
     for (const auto &r : rows) {
         ASSERT_EQ(t.RowFields(r.Row).size(), 8u);

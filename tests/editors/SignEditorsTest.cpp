@@ -331,20 +331,20 @@ TEST_F(SignEditorsTest, SaveWritesThePictureAndRefusesAMissingSign) {
 
 TEST_F(SignEditorsTest, SignTableHasOneRowPerPlate) {
     TAbstractItem *axis = Make(AxisTypeCode, {{-10, -20, 0}, {-10, 100, 0}});
-    TZnakItem *two = Post(0, 2), *none = Post(5), *one = Post(-30, 1);
+    TZnakItem *two = Post(0, 2), *none = Post(5), *one = Post(-30, 1), *axisless = Post(7, 1);
     two->SetReferAxis(axis);
     one->SetReferAxis(axis);
     two->SetSupportKind(Cp("стойка"));
     two->SetComment(Cp("у школы"));
     two->GetPlate(1)->SetAnchorHeight(2.5f);
     two->GetPlate(1)->SetStatus(Cp("новый"));
-    const std::vector<TAbstractItem *> items{two, none, one};
+    const std::vector<TAbstractItem *> items{two, none, one, axisless};
     const TReportTable t = TZnakEditorModule::SignTable(items);
     EXPECT_EQ(t.Columns(),
               (std::vector<Cp1251String>{Cp("Ось"), Cp("Сторона"), Cp("Координата"), Cp("Наименование"),
                                          Cp("Площадь"), Cp("ГоСТ"), Cp("Сп.установки"), Cp("Высота"),
                                          Cp("Примечание"), Cp("Статус")}));
-    ASSERT_EQ(t.RowCount(), 3);
+    ASSERT_EQ(t.RowCount(), 4) << "a row per plate; none for the post without plates";
     const std::vector<Cp1251String> row = t.RowFields(1);
     EXPECT_EQ(row[2], Cp("20.0")); // the foot's station along the axis
     EXPECT_EQ(row[5], Cp("2.4"));  // the sign number of the library name
@@ -353,9 +353,15 @@ TEST_F(SignEditorsTest, SignTableHasOneRowPerPlate) {
     EXPECT_EQ(row[8], Cp("у школы"));
     EXPECT_EQ(row[9], Cp("новый"));
     EXPECT_EQ(t.RowFields(0)[5], Cp("5.19.1"));
-    // The foot right of the northward axis at x = -10 and left of it.
-    EXPECT_NE(t.RowFields(0)[1], t.RowFields(2)[1]);
+    // The foot right of the northward axis at x = -10 ("чет.") and left of it ("нечет.").
+    EXPECT_EQ(t.RowFields(0)[1], Cp("чет."));
+    EXPECT_EQ(t.RowFields(2)[1], Cp("нечет."));
+    EXPECT_EQ(t.RowFields(2)[2], Cp("20.0"));
     EXPECT_EQ(t.RowObject(2), ItemRowObject(*one));
+    // Without an axis (the street has no main axis): no side, the station -1.0.
+    EXPECT_EQ(t.RowFields(3)[0], Cp("nil"));
+    EXPECT_EQ(t.RowFields(3)[1], Cp1251String());
+    EXPECT_EQ(t.RowFields(3)[2], Cp("-1.0"));
 }
 
 TEST_F(SignEditorsTest, ConversionMakesColumnsOfPlates) {
@@ -399,6 +405,7 @@ TEST_F(SignEditorsTest, ConversionMakesColumnsOfPlates) {
     // Picture, turn, scale, alignment, label; the post's group, comments and axis.
     EXPECT_EQ(top->LibName(), Cp("5-19-1.emf"));
     EXPECT_EQ(top->GetSignNumber(), Cp("5.19.1"));
+    EXPECT_TRUE(top->Label().Empty()) << "the number reads from the picture's name as before";
     EXPECT_EQ(below->Orientation(), 90);
     EXPECT_FLOAT_EQ(below->Scale(), 2.0f);
     EXPECT_EQ(below->TextAlign(), 7);
@@ -411,6 +418,21 @@ TEST_F(SignEditorsTest, ConversionMakesColumnsOfPlates) {
     }
     // The posts stay.
     EXPECT_EQ(street.Lists(ZnakTypeCode).Count(), 2);
+
+    // A picture of the old standard's file reads as another number on the new plate ("G2004" from
+    // "G2004_3-24.emf"): the old plate's number becomes the label, so that the plate still shows it.
+    TZnakItem *old = Post(60, 0);
+    TEmfSubItem *plate = old->AddPlate();
+    plate->SetLibraryName(Cp("3-24.emf"));
+    plate->SetFileName(Cp("G2004_3-24.emf"));
+    ASSERT_EQ(plate->GetSignNumber(), Cp("3.24"));
+    const std::vector<TAbstractItem *> olds{old};
+    TZnakEditorModule::ConvertPosts(street, olds);
+    ASSERT_EQ(signs.Count(), 3);
+    auto *converted = dynamic_cast<TRoadSignItem *>(signs.Items(2));
+    EXPECT_EQ(converted->FileName(), Cp("G2004_3-24.emf"));
+    EXPECT_EQ(converted->Label(), Cp("3.24"));
+    EXPECT_EQ(converted->GetSignNumber(), Cp("3.24"));
 }
 
 TEST_F(SignEditorsTest, SelectConnectedTakesTheWholeColumn) {

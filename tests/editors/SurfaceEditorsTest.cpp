@@ -164,12 +164,35 @@ TEST_F(SurfaceEditorsTest, AreaTables) {
     EXPECT_EQ(walks.Columns().size(), 10u);
     EXPECT_EQ(walks.RowFields(0)[7], AreaText(dynamic_cast<TPolygonItem &>(*walk).Area(), true));
     EXPECT_EQ(walks.RowFields(0)[7], Cp1251String(" 60.0"));
+    auto &sidewalk = dynamic_cast<TTrotuarItem &>(*walk);
+    sidewalk.SetMaterial(Cp("Плитка"));
+    sidewalk.SetPasspCategory(Cp("II"));
+    walk->SetComment(Cp("у школы"));
+    const std::vector<Cp1251String> walkRow =
+        MakeItemReport(TTrotuarEditorModule::ReportSpec(), roads).RowFields(0);
+    ASSERT_EQ(walkRow.size(), 10u);
+    EXPECT_EQ(walkRow[8], Cp("Плитка")) << "the material in its column";
+    EXPECT_EQ(walkRow[9], Cp("II; у школы"));
     const std::vector<TAbstractItem *> lawns{lawn1};
     lawn1->SetComment(Cp("газон"));
     const TReportTable green = MakeItemReport(TGazonEditorModule::ReportSpec(), lawns);
     ASSERT_EQ(green.RowCount(), 1);
     EXPECT_EQ(green.RowFields(0)[8], Cp1251String());
     EXPECT_EQ(green.RowFields(0)[9], Cp("газон"));
+
+    // Any other polygon: the road ways' columns, the caption alone as the note.
+    const TReportSpec polygons = TPolygonEditorModule::AreaReportSpec();
+    EXPECT_EQ(polygons.Caption, QStringLiteral("Таблица площадных объектов"));
+    strip1->SetComment(Cp("разделительная"));
+    const std::vector<TAbstractItem *> strips{strip1};
+    const TReportTable st = MakeItemReport(polygons, strips);
+    EXPECT_EQ(st.Columns(), columns);
+    ASSERT_EQ(st.RowCount(), 1);
+    const std::vector<Cp1251String> stripRow = st.RowFields(0);
+    EXPECT_EQ(stripRow[7], Cp1251String(" 40.0"));
+    for (int i : {8, 9, 10})
+        EXPECT_EQ(stripRow[std::size_t(i)], Cp1251String()) << i;
+    EXPECT_EQ(stripRow[11], Cp("разделительная"));
 
     // The table window opens over the selection.
     Select({road1, road2});

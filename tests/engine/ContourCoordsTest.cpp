@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,8 +164,13 @@ TEST(ContourCoords, OffsetCurve) {
 
 TEST(ContourCoords, OriginMovesStationsAndOffsets) {
     TContourCoords cc(Corner);
+    EXPECT_TRUE(cc.IsAxis());
     const TXYZ p = cc.PointAt(4, 1);
+    const uint64_t before = cc.Version();
     cc.SetOrigin(p);
+    // Whoever keeps stations of this axis sees that they changed.
+    EXPECT_NE(cc.Version(), before);
+    EXPECT_NE(cc.Version(), TContourCoords(Corner).Version());
     EXPECT_EQ(cc.Origin(), p);
     EXPECT_NEAR(cc.OriginStation(), 4, 1e-5);
     EXPECT_NEAR(cc.OriginOffset(), 1, 1e-5);
@@ -202,6 +208,7 @@ TEST(ContourCoords, AxesWithoutExtentBecomeAUnitSegment) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TContourCoords cc(c.in);
+        EXPECT_FALSE(cc.IsAxis());
         EXPECT_EQ(cc.Count(), 2);
         EXPECT_EQ(cc.Points(), c.want);
         EXPECT_EQ(cc.Lengths(), (std::vector<float>{0, 1}));
@@ -281,6 +288,71 @@ TEST(ContourCoords, PointsWithNaNAreNotLocated) {
     // NaN stations give NaN points, and the curve still has its two ends.
     EXPECT_TRUE(std::isnan(cc.PointAt(NaN, 0).x));
     EXPECT_EQ(cc.OffsetCurve(NaN, 5, 0).size(), 2u);
+}
+
+// The tree of segment boxes gives the scan's segment for every point: on long wavy axes, on a lattice
+// where many segments and vertices lie at equal distances (ties go to the lower index), on zigzags that
+// fold back over themselves, and for points far off, exactly on vertices or not numbers at all.
+TEST(ContourCoords, SegmentIndexAnswersAsTheScan) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::uniform_int_distribution<int> lattice(-6, 6);
+    struct TAxisCase {
+        const char *name;
+        TXYZArray axis;
+        float spread; // how far around the axis points are drawn
+        bool onLattice;
+    };
+    std::vector<TAxisCase> cases;
+    {
+        TXYZArray wavy;
+        for (int i = 0; i < 3000; ++i)
+            wavy.push_back(V(i * 0.7f, 15 * std::sin(i * 0.01f) + 0.3f * unit(rng), 0.1f * i));
+        cases.push_back({"wavy street axis", wavy, 40, false});
+    }
+    {
+        TXYZArray grid;
+        for (int i = 0; i < 200; ++i)
+            grid.push_back(V(float(lattice(rng)), float(lattice(rng))));
+        cases.push_back({"lattice walk", grid, 8, true});
+    }
+    {
+        TXYZArray zigzag;
+        for (int i = 0; i < 400; ++i)
+            zigzag.push_back(V(float(i % 2 == 0 ? 0 : 50), float(i / 2) * 0.5f));
+        cases.push_back({"zigzag over itself", zigzag, 60, false});
+    }
+    {
+        TXYZArray far;
+        for (int i = 0; i < 100; ++i)
+            far.push_back(V(2.5e6f + i * 3.0f, 7e6f + (i % 7) * 1.0f));
+        cases.push_back({"far from the plan origin", far, 30, false});
+    }
+    for (const TAxisCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TContourCoords cc(c.axis);
+        const TXYZ centre = c.axis[c.axis.size() / 2];
+        float minX = c.axis[0].x, maxX = c.axis[0].x;
+        for (const TXYZ &q : c.axis) {
+            minX = std::min(minX, q.x);
+            maxX = std::max(maxX, q.x);
+        }
+        std::uniform_real_distribution<float> along(minX - c.spread, maxX + c.spread);
+        std::vector<TXYZ> probes;
+        for (int k = 0; k < 4000; ++k) {
+            if (c.onLattice)
+                probes.push_back(V(lattice(rng) * 0.5f, lattice(rng) * 0.5f));
+            else
+                probes.push_back(V(along(rng), centre.y + c.spread * unit(rng)));
+        }
+        for (const TXYZ &q : c.axis)
+            probes.push_back(q);
+        probes.push_back(V(1e30f, 0));
+        probes.push_back(V(NaN, 0));
+        probes.push_back(V(std::numeric_limits<float>::infinity(), 1));
+        for (const TXYZ &p : probes)
+            ASSERT_EQ(cc.NearestSegment(p), NearestSegmentIndex(cc.Points(), p)) << p.x << " " << p.y;
+    }
 }
 
 } // namespace

@@ -21,7 +21,6 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
-#include <set>
 
 namespace {
 
@@ -126,6 +125,16 @@ TEST_F(CadTextImport, AFaultNamesItsLineAndLeavesTheStreetAndTheSelectionAsTheyW
          Pll,
          {"LWPolyLine", "2", "0;0;0;", "1;1;0;", "Arc", "0;0;0;", "1", "0", "7"},
          5,
+         "полного оборота"},
+        {"arc ending more than a turn below its start",
+         Pll,
+         {"Arc", "0;0;0;", "1", "10", "1"},
+         1,
+         "полного оборота"},
+        {"arc starting far beyond its end",
+         Pll,
+         {"Arc", "5;0;0;", "2", "77777777962", "1"},
+         1,
          "полного оборота"},
         {"arc point beyond the single range", Pll, {"Arc", "3e38;0;0;", "1e38", "0", "1"}, 1, "точка дуги"},
         {"arc cut short", Pll, {"Arc", "0;0;0;", "1", "0"}, 1, "неполная запись"},
@@ -243,19 +252,11 @@ TEST_F(CadTextImport, TextRecordsBecomeLabelsTurnedToTheirAngle) {
 }
 
 TEST_F(CadTextImport, TheLineAndPointTypesOfferedAreThoseOfTheTypeTable) {
-    // The line classes and the point classes (with design blocks and reference points) of the type table.
-    // Types whose classes other parts of the program bring later (traffic lights, defects, measures) may
-    // join either list once they are there.
-    const std::set<int> later = {0, 29, 37, 38, 39, 40};
-    auto expectOffered = [&](const std::vector<int> &got, const std::set<int> &want) {
-        for (int code : want)
-            EXPECT_NE(std::find(got.begin(), got.end(), code), got.end()) << code;
-        for (int code : got)
-            EXPECT_TRUE(want.contains(code) || later.contains(code)) << code;
-        EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
-    };
-    expectOffered(PolylineImportTypes(), {8, 9, 10, 11, 13, 14, 18, 19, 26, 31, 35});
-    expectOffered(BlockRefImportTypes(), {15, 16, 17, 20, 21, 22, 24, 25, 27, 28, 32, 36});
+    // The line classes of the type table (linear defects among them), and its point classes (traffic
+    // lights among them) with design blocks and reference points; neither rasters, area defects nor
+    // measures.
+    EXPECT_EQ(PolylineImportTypes(), (std::vector<int>{8, 9, 10, 11, 13, 14, 18, 19, 26, 31, 35, 37}));
+    EXPECT_EQ(BlockRefImportTypes(), (std::vector<int>{15, 16, 17, 20, 21, 22, 24, 25, 27, 28, 29, 32, 36}));
     for (int code : {17, 21, 28, 32, 36})
         EXPECT_TRUE(IsOrientedPointType(code)) << code;
     for (int code : {20, 24, 25, 27})

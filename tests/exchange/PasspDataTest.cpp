@@ -1,6 +1,7 @@
 // The passport header window, the passport report's rows and file, and the report command's folder.
 #include "engine/Cp1251Qt.h"
 #include "engine/Directory.h"
+#include "engine/DxTess3.h"
 #include "exchange/MiscValuesForm.h"
 #include "exchange/PasspObject.h"
 #include "exchange/RegisterExchange.h"
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <numbers>
 
 namespace {
 
@@ -185,6 +188,30 @@ TEST_F(PasspData, TheReportListsTheHeaderAreasLengthsAndCounts) {
     };
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(t.Lines[0].Text.ToUtf8(), std::to_string(expected.size()));
+}
+
+// A surface too large to be cut into triangles has only its outline's area, which a report must not pass
+// off as exact: its total says so ("+?") however many sound surfaces of its type come before it.
+TEST_F(PasspData, AnAreaThatCannotBeTrustedMarksItsTotal) {
+    MakeItem(s, RoadWayTypeCode, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    constexpr int n = 2 * (TDxTesselator3::MaxSweepPoints / 2 + 1);
+    TAbstractItem *star = s.Lists(RoadWayTypeCode).AddNew();
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n, r = i % 2 ? 990 : 1000;
+        star->Points.InsertNewPoint(i, {float(r * std::cos(a)), float(r * std::sin(a)), 0});
+    }
+    TPasspObject report(s);
+    report.MakeReport();
+    const TReportTable &t = report.Lines;
+    bool found = false;
+    for (int r = 0; r < t.RowCount(); ++r) {
+        const std::string row = JoinReportFields(t.RowFields(r), '|').ToUtf8();
+        if (row.rfind("Площади|Проезжая часть|", 0) == 0) {
+            found = true;
+            EXPECT_NE(row.find("+?|"), std::string::npos) << row;
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(PasspData, TheReportCommandAsksForAMissingFolderAndWritesTheFileThere) {

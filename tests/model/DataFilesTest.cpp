@@ -178,6 +178,7 @@ TEST_F(GeneratedDataFiles, RequiredFilesArePresent) {
         "Текстуры\\Kolod.bmp",
         "Текстуры\\Reshet.bmp",
         "Текстуры\\CalcAreaTex.bmp",
+        "Разметка\\EmptyTex.bmp",
         "DefaultDirs\\Каталог словарей\\Ширина борта.txt",
         "DefaultDirs\\Каталог словарей\\Тип опоры знака.txt",
         "DefaultDirs\\Каталог библиотеки метафайлов\\5-19-1.emf",

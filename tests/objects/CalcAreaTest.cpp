@@ -311,6 +311,7 @@ TEST_F(CalcArea, ZebrasArrowsTextsAndSignsByTheirRules) {
     // Road texts: "СТОП" twice, one with its area unknown; a number no row takes.
     item(RazmetTextTypeCode, {{5, 5, 0}}, "2", "1.21");
     item(RazmetTextTypeCode, {{6, 5, 0}}, "x", "1.21");
+    item(RazmetTextTypeCode, {{9, 5, 0}}, "1.5", "1.22");
     item(RazmetZnakTypeCode, {{7, 5, 0}}, "0.5", "1.24.3");
     item(RazmetZnakTypeCode, {{8, 5, 0}}, "0.5", "????");
     TAbstractItem *noReader = item(OstrovokTypeCode, {{2, 2, 0}, {3, 3, 0}}, "");
@@ -335,13 +336,16 @@ TEST_F(CalcArea, ZebrasArrowsTextsAndSignsByTheirRules) {
     EXPECT_EQ(stop.Count, 2);
     EXPECT_DOUBLE_EQ(stop.Area, 2 * 2.5);
     EXPECT_TRUE(stop.AreaUnknown);
+    // ARROWBIG draws both text rows' letters 2.5 times as long.
+    EXPECT_EQ(RowOf(*area, "1.22").Count, 1);
+    EXPECT_DOUBLE_EQ(RowOf(*area, "1.22").Area, 1.5 * 2.5);
     EXPECT_EQ(RowOf(*area, "1.24.3").Count, 1);
     EXPECT_DOUBLE_EQ(RowOf(*area, "1.24.3").Area, 0.5);
     EXPECT_EQ(RowOf(*area, "1.16.3").Description, Cp("Островок. Слияние тр. потоков "));
 
     // The unknown text marks the white total it feeds; the others add up.
     EXPECT_TRUE(area->WhitePaintArea.Unknown);
-    EXPECT_DOUBLE_EQ(area->WhitePaintArea.Value, 7.5 + 5 + 0.5);
+    EXPECT_DOUBLE_EQ(area->WhitePaintArea.Value, 7.5 + 5 + 3.75 + 0.5);
     EXPECT_DOUBLE_EQ(area->WhitePlasticArea.Value, 12.5 + 20);
     EXPECT_FALSE(area->WhitePlasticArea.Unknown);
     EXPECT_DOUBLE_EQ(area->YellowPlasticArea.Value, 4);

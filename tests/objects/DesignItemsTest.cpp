@@ -416,6 +416,11 @@ TEST_F(DesignItems, FiguresFillInTheirStylesBatch) {
     other->SetStyleName(Cp("плитка"));
     other->SetFillColor(0xFF0000FF);
     other->SetReferAxis(axis);
+    // One without an axis of its own follows the street's main axis, turned the same way.
+    auto *axisless =
+        MakeAs<TDesignFigureItem>(*s, DesignFigureTypeCode, {{40, 0, 0}, {44, 0, 0}, {44, 4, 0}});
+    axisless->SetStyleName(Cp("плитка"));
+    s->SetMainAxis(axis);
     s->UpdateGraphics(FullTypeSet());
 
     ASSERT_EQ(s->TypeBatches(DesignFigureTypeCode).size(), 2u);
@@ -427,7 +432,7 @@ TEST_F(DesignItems, FiguresFillInTheirStylesBatch) {
     EXPECT_EQ(OwnerExtent(batch0, tiled->Serial()).Groups, 0);
 
     const TFigureTiling turned(*s->FigDefs().Items(0), {40, 0, 0}, std::numbers::pi / 2);
-    int seen = 0;
+    int seen = 0, seenAxisless = 0;
     for (std::size_t i = 0; i < batch1->Count(); ++i) {
         const TDxPrimGroup g = batch1->Group(i);
         if (g.Deleted)
@@ -435,9 +440,11 @@ TEST_F(DesignItems, FiguresFillInTheirStylesBatch) {
         for (const TDxVertex &v : g.Vertices) {
             if (g.Owner == tiled->Serial()) {
                 EXPECT_EQ(v.color, 0xFF102030u);
-            } else if (g.Owner == other->Serial()) {
-                ++seen;
-                EXPECT_EQ(v.color, 0xFF0000FFu);
+            } else if (g.Owner == other->Serial() || g.Owner == axisless->Serial()) {
+                ++(g.Owner == other->Serial() ? seen : seenAxisless);
+                if (g.Owner == other->Serial()) {
+                    EXPECT_EQ(v.color, 0xFF0000FFu);
+                }
                 float u, w;
                 turned.UV({v.x, v.y, 0}, u, w);
                 EXPECT_NEAR(v.u, u, 1e-5);
@@ -446,6 +453,7 @@ TEST_F(DesignItems, FiguresFillInTheirStylesBatch) {
         }
     }
     EXPECT_EQ(seen, 3);
+    EXPECT_EQ(seenAxisless, 3);
 
     // A style the published batches do not reach yet fills plainly.
     s->FigDefs().Add()->Name = Cp1251String("new");

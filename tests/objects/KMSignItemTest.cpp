@@ -11,6 +11,7 @@
 #include "objects/KMSignItem.h"
 #include "platform/d3d9/RecordingDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -213,6 +214,31 @@ TEST_F(KMSigns, NumbersDrawnWithTheRoadFontWhenTheFontsObjectExists) {
     }
     EXPECT_EQ(lines, 1);     // outline
     EXPECT_EQ(triangles, 1); // fill
+    // The number stands in the middle of its plate: the boxes of both on the plan, through each draw's world.
+    struct TBox {
+        double X0 = 1e9, Y0 = 1e9, X1 = -1e9, Y1 = -1e9;
+        double Cx() const { return (X0 + X1) / 2; }
+        double Cy() const { return (Y0 + Y1) / 2; }
+    };
+    const auto boxOf = [&](D3DPRIMITIVETYPE type) {
+        TBox b;
+        for (const TRecordedDraw &d : rig.Device->Draws()) {
+            if (d.Type != type)
+                continue;
+            const D3DMATRIX &w = d.State.World;
+            for (const TRecordedVertex &v : d.Vertices()) {
+                const double x = v.X * w.m[0][0] + v.Y * w.m[1][0] + v.Z * w.m[2][0] + w.m[3][0];
+                const double y = v.X * w.m[0][1] + v.Y * w.m[1][1] + v.Z * w.m[2][1] + w.m[3][1];
+                b.X0 = std::min(b.X0, x), b.X1 = std::max(b.X1, x);
+                b.Y0 = std::min(b.Y0, y), b.Y1 = std::max(b.Y1, y);
+            }
+        }
+        return b;
+    };
+    const TBox plate = boxOf(D3DPT_TRIANGLESTRIP), number = boxOf(D3DPT_TRIANGLELIST);
+    ASSERT_LT(number.X0, number.X1);
+    EXPECT_NEAR(number.Cx(), plate.Cx(), 0.1 * (number.X1 - number.X0));
+    EXPECT_NEAR(number.Cy(), plate.Cy(), 0.35 * (number.Y1 - number.Y0));
     ASSERT_FALSE(fonts.DxFonts().empty());
     EXPECT_EQ(fonts.DxFonts().back()->FamilyName(), "DejaVu Sans Condensed");
 }

@@ -80,6 +80,13 @@ TEST(LineStrips, FencesAndTramLinesByKindRutAndLength) {
         {"left fence", RoadWallTypeCode, 2, 0, 20, std::map<float, float>{{-0.9f, 0.5f}, {0.3f, 1.0f}}, 2},
         {"a fence 3 m long repeats once", RoadWallTypeCode, 0, 0, 3,
          std::map<float, float>{{-0.6f, 0.5f}, {0.6f, 0.0f}}, 1},
+        // The picture's period is 9.6 m: 3.49 periods give 3, 3.51 give 4.
+        {"a double fence of 33.5 m", RoadWallTypeCode, 0, 0, 33.5f,
+         std::map<float, float>{{-0.6f, 0.5f}, {0.6f, 0.0f}}, 3},
+        {"a double fence of 33.7 m", RoadWallTypeCode, 0, 0, 33.7f,
+         std::map<float, float>{{-0.6f, 0.5f}, {0.6f, 0.0f}}, 4},
+        {"a right fence of 33.7 m", RoadWallTypeCode, 1, 0, 33.7f,
+         std::map<float, float>{{-0.3f, 1.0f}, {0.9f, 0.5f}}, 4},
         // Half periods round to even.
         {"2.5 periods give 2", TramWayTypeCode, 0, 0, 2.5f,
          std::map<float, float>{{-1.0f, 0.0f}, {1.0f, 1.0f}}, 2},
@@ -105,8 +112,9 @@ TEST(LineStrips, FencesAndTramLinesByKindRutAndLength) {
         s.UpdateGraphics(FullTypeSet());
         const bool fence = c.Type == RoadWallTypeCode;
         const TStripSeen seen = SeeStrip(s, item, fence ? 1 : 0);
-        if (fence)
+        if (fence) {
             EXPECT_EQ(LinesOf(s, item), 2u) << "the centre line";
+        }
         if (!c.VAtOffset) {
             EXPECT_EQ(seen.Triangles, 0u);
             continue;

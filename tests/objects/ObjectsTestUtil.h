@@ -2,8 +2,10 @@
 // Helpers of the item-class tests: test classes for the base item classes at codes the road object units
 // leave free, the real classes registered once, streets to and from bytes.
 #include "engine/Cp1251.h"
+#include "engine/DxPrimCollection.h"
 #include "engine/StreetError.h"
 #include "model/AbstractItem.h"
+#include "model/BatchSeam.h"
 #include "model/GuideAxisInfo.h"
 #include "model/ItemTypeCodes.h"
 #include "model/ItemTypes.h"
@@ -79,6 +81,18 @@ protected:
 
 template <class T> T *MakeAs(TStreetStructure &s, int code, std::initializer_list<TXYZ> points) {
     return dynamic_cast<T *>(MakeItem(s, code, points));
+}
+
+// The vertices of the item's live groups in entry `entry` of its type's batches, in the order added (none
+// when the type has no such batch).
+inline std::vector<TDxVertex> OwnVertices(TStreetStructure &s, const TAbstractItem &item, std::size_t entry) {
+    std::vector<TDxVertex> out;
+    const TItemBatches &batches = s.TypeBatches(item.GetTypeCode());
+    const TDxPrimCollection *prims = entry < batches.size() ? PrimCollection(batches[entry].get()) : nullptr;
+    for (std::size_t i = 0; prims && i < prims->Count(); ++i)
+        if (!prims->Group(i).Deleted && prims->Group(i).Owner == item.Serial())
+            out.insert(out.end(), prims->Group(i).Vertices.begin(), prims->Group(i).Vertices.end());
+    return out;
 }
 
 // The bytes are a seed of the fuzz target: fuzz/corpus/<target>/<name> holds exactly them, so the seeds

@@ -52,14 +52,18 @@ TEST_F(Ostrovok, StandardSchemesStripesAndAreasByHand) {
     // x = 1.5 s with +4/3; on side 2 the other way round. A stripe counts up to x 9 on its side and,
     // on side 1, up to station 12. A side quad's area is s / 6 (x = 0.75 s) or s / 3 (x = 1.5 s) at its
     // centre station s.
+    // Side 1 is the side left of the axis: drawn the other way round (V0 right of it), the kite is hatched
+    // the same.
     struct TCase {
         int Variant;
         std::size_t Quads;
         double FillArea;
-    } cases[] = {{0, 8, 0.5 + 1.0}, {1, 8, 1.0 + 1.0}, {2, 24, (3 + 6 + 9) / 3.0}};
+        bool Mirrored = false;
+    } cases[] = {{0, 8, 0.5 + 1.0}, {1, 8, 1.0 + 1.0}, {2, 24, (3 + 6 + 9) / 3.0}, {1, 8, 1.0 + 1.0, true}};
     for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Variant);
-        TOstrovokItem *item = Kite(c.Variant);
+        SCOPED_TRACE(testing::Message() << c.Variant << (c.Mirrored ? " mirrored" : ""));
+        TOstrovokItem *item =
+            c.Mirrored ? Island({{9, -4, 0}, {0, 0, 0}, {9, 4, 0}, {12, 0, 0}}, c.Variant) : Kite(c.Variant);
         ASSERT_EQ(item->HatchQuads.size(), c.Quads);
         EXPECT_TRUE(item->FillTriangles.empty());
         EXPECT_NEAR(item->FillArea, c.FillArea, 1e-5);
@@ -173,38 +177,51 @@ TEST_F(Ostrovok, EdgeStripesCutParallelToTheEndDirections) {
 
 TEST_F(Ostrovok, LegacyIslandsAreHatchedFromTheNose) {
     // Stored without "OSTRGSCH": the nose hatch. The kite's chords are 2 atan(4/9) apart, so the stripes
-    // tilt by psi = pi/2 - 3 atan(4/9); the far ends of the sides stand at stations 9 -+ 4 tan(psi).
-    StreetFile f = StreetFile::Canonical();
-    f.Points = {{1, 9, 4}, {2, 0, 0}, {3, 9, -4}, {4, 12, 0}};
-    ItemRec rec = Rec("OSTROVOK", 1, {1, 2, 3, 4});
-    rec.Extra.Tag("POLYCONN").Append(sptest::ConnectdBytes({sptest::EmptyRef()}));
-    rec.Extra.Tag("OSTRMNPT").I32(0).Tag("OSTRGOST").U8(0).Tag("OSTRNOTL").U8(0);
-    f.Lists = {{"OSTROVOK", {rec}}};
-    const std::vector<uint8_t> bytes = f.Bytes();
-    auto s = LoadBytes(bytes);
-    auto *item = dynamic_cast<TOstrovokItem *>(s->Lists(OstrovokTypeCode).FindById(1));
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->StandardScheme, 0);
-    item->UpdateGraphics();
-    ASSERT_EQ(item->HatchQuads.size(), 32u);
+    // tilt by psi = pi/2 - 3 atan(4/9): a side tilted by +psi ends at station 9 - 4 tan(psi) on side 1 and
+    // 9 + 4 tan(psi) on side 2, tilted by -psi the other way round. Variant 1 tilts side 1 by -psi, variant
+    // 2 side 2.
     const double psi = std::numbers::pi / 2 - 3 * std::atan(4.0 / 9);
-    const double st1 = 9 - 4 * std::tan(psi), st2 = 9 + 4 * std::tan(psi);
-    // Per side the stripes 1.0-1.6, 2.6-3.2, 4.2-4.8, 5.8-6.4: area 1.2 (d1 + d2) / station of the far end.
-    EXPECT_NEAR(item->FillArea, 1.2 * 29.6 / st1 + 1.2 * 29.6 / st2, 1e-4);
-    ExpectPoint(item->HatchQuads[0], 1.0, 0, "axis at 1.0");
-    ExpectPoint(item->HatchQuads[1], 9 / st1, 4 / st1, "side 1 at 1.0");
-    EXPECT_NEAR(item->OutlineLength, 2 * KiteSide, 1e-5);
-    // The nose 0 counts as 1 but is written back as it was read, drawn or not.
-    EXPECT_EQ(item->MainPoint, 0);
-    EXPECT_EQ(SaveBytes(*s), bytes);
+    const double lo = 9 - 4 * std::tan(psi), hi = 9 + 4 * std::tan(psi);
+    struct TCase {
+        uint8_t Variant;
+        double FarEnd1, FarEnd2; // the stations of the sides' far ends (9, 4) and (9, -4)
+    } cases[] = {{0, lo, hi}, {1, hi, hi}, {2, lo, lo}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Variant));
+        StreetFile f = StreetFile::Canonical();
+        f.Points = {{1, 9, 4}, {2, 0, 0}, {3, 9, -4}, {4, 12, 0}};
+        ItemRec rec = Rec("OSTROVOK", 1, {1, 2, 3, 4});
+        rec.Extra.Tag("POLYCONN").Append(sptest::ConnectdBytes({sptest::EmptyRef()}));
+        rec.Extra.Tag("OSTRMNPT").I32(0).Tag("OSTRGOST").U8(c.Variant).Tag("OSTRNOTL").U8(0);
+        f.Lists = {{"OSTROVOK", {rec}}};
+        const std::vector<uint8_t> bytes = f.Bytes();
+        auto s = LoadBytes(bytes);
+        auto *item = dynamic_cast<TOstrovokItem *>(s->Lists(OstrovokTypeCode).FindById(1));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->StandardScheme, 0);
+        item->UpdateGraphics();
+        ASSERT_EQ(item->HatchQuads.size(), 32u);
+        // Per side the stripes 1.0-1.6, 2.6-3.2, 4.2-4.8, 5.8-6.4: area 1.2 (d1 + d2) / station of the far
+        // end.
+        EXPECT_NEAR(item->FillArea, 1.2 * 29.6 / c.FarEnd1 + 1.2 * 29.6 / c.FarEnd2, 1e-4);
+        ExpectPoint(item->HatchQuads[0], 1.0, 0, "axis at 1.0");
+        ExpectPoint(item->HatchQuads[1], 9 / c.FarEnd1, 4 / c.FarEnd1, "side 1 at 1.0");
+        ExpectPoint(item->HatchQuads[17], 9 / c.FarEnd2, -4 / c.FarEnd2, "side 2 at 1.0");
+        EXPECT_NEAR(item->OutlineLength, 2 * KiteSide, 1e-5);
+        // The nose 0 counts as 1 but is written back as it was read, drawn or not.
+        EXPECT_EQ(item->MainPoint, 0);
+        EXPECT_EQ(SaveBytes(*s), bytes);
+        if (c.Variant != 0)
+            continue;
 
-    // Choosing a scheme switches the island to the scheme builders.
-    EXPECT_TRUE(item->SetGostVariant(2));
-    EXPECT_EQ(item->StandardScheme, 1);
-    EXPECT_TRUE(s->Modified());
-    item->Points.SetChanged(true);
-    item->UpdateGraphics();
-    EXPECT_EQ(item->HatchQuads.size(), 24u);
+        // Choosing a scheme switches the island to the scheme builders.
+        EXPECT_TRUE(item->SetGostVariant(2));
+        EXPECT_EQ(item->StandardScheme, 1);
+        EXPECT_TRUE(s->Modified());
+        item->Points.SetChanged(true);
+        item->UpdateGraphics();
+        EXPECT_EQ(item->HatchQuads.size(), 24u);
+    }
 }
 
 TEST_F(Ostrovok, NoseOutsideTheVerticesCountsAsTheNearestValidOne) {

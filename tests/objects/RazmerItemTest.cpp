@@ -2,6 +2,7 @@
 // degenerate bases and contours, value texts, automatic dimensioning and picking.
 #include "ObjectsTestUtil.h"
 
+#include "engine/FontsDataForm.h"
 #include "engine/StreetError.h"
 #include "objects/RazmerItem.h"
 #include "objects/RoadWay.h"
@@ -208,6 +209,44 @@ TEST_F(Razmer, DimensionScaleAndRoundingComeFromTheStreet) {
     l = dim->Layout();
     EXPECT_NEAR(std::cos(l.Segments[0].ArrowA - Pi / 2), -1, 1e-9) << "below 2.5 x 1.5 it is short";
     EXPECT_NEAR(l.Segments[0].TextShift, -(1.5 + 1.3), 1e-6);
+}
+
+TEST_F(Razmer, TextsStandCentredAboveTheirSegmentsAtTheDimensionScale) {
+    TFontsDataForm fonts;
+    const TFontTexture *atlas = fonts.SmallArialTexture();
+    ASSERT_TRUE(atlas && atlas->AtlasSize() > 0);
+    // At scale 2 segments below 5 m are short: 0 - 8 has its text over its middle, the short last 8 - 9
+    // beyond its end, half its length and 2 m further on (x 11).
+    S.SetRazmerScale(2);
+    TRazmerItem *dim = Dim({{0, 0, 0}, {20, 0, 0}, {0, 2, 0}, {8, 2, 0}, {9, 2, 0}});
+    S.UpdateGraphics(FullTypeSet());
+    const std::vector<TDxVertex> v = OwnVertices(S, *dim, 2);
+    ASSERT_EQ(v.size(), 2 * 6u) << "one glyph each: \"8\" and \"1\"";
+    const double h = atlas->TextHeight(), sx = 0.08 * 2, sy = 0.096 * 2;
+    // A glyph quad is the atlas's height before rounding.
+    std::vector<TDxVertex> glyph;
+    atlas->TextQuads(Cp("8"), glyph);
+    ASSERT_EQ(glyph.size(), 6u);
+    const double quadHeight = glyph[1].y;
+    struct TText {
+        double Middle; // where the glyphs are centred along the line
+        const char *Text;
+    } texts[] = {{4, "8"}, {11, "1"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(texts[i].Text);
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (std::size_t k = 6 * i; k < 6 * i + 6; ++k) {
+            x0 = std::min(x0, double(v[k].x)), x1 = std::max(x1, double(v[k].x));
+            y0 = std::min(y0, double(v[k].y)), y1 = std::max(y1, double(v[k].y));
+        }
+        // The glyph quads end a pixel short of the text's width.
+        const double w = atlas->TextWidth(Cp(texts[i].Text));
+        EXPECT_NEAR(x0, texts[i].Middle - 0.5 * w * sx, 1e-4);
+        EXPECT_NEAR(x1, texts[i].Middle + (0.5 * w - 1) * sx, 1e-4);
+        // A tenth of the text's height above the line.
+        EXPECT_NEAR(y0, 0.1 * h * sy, 1e-4);
+        EXPECT_NEAR(y1, (0.1 * h + quadHeight) * sy, 1e-4);
+    }
 }
 
 TEST_F(Razmer, DegenerateBasesAndContoursDrawOnlyTheBaseLine) {

@@ -412,6 +412,32 @@ TEST_F(SignItems, PlateGeometryFollowsThePost) {
     EXPECT_FALSE(post->HitTest({12, -2.5, 0}, d, 1));
 }
 
+TEST_F(SignItems, FootBarLiesBehindAndRightOfTheFootOnAVertexOfItsOwn) {
+    TStreetStructure s;
+    // Heading +y: behind the foot is -y, its right +x.
+    auto *post = objtest::MakeAs<TZnakItem>(s, ZnakTypeCode, {{10, -5, 0}, {10, 0, 0}, {10, 2, 1}});
+    s.UpdateGraphics(FullTypeSet());
+    const std::vector<TDxVertex> bar = objtest::OwnVertices(s, *post, 0);
+    ASSERT_EQ(bar.size(), 6u);
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const TDxVertex &v : bar) {
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        EXPECT_EQ(v.z, 0);
+    }
+    EXPECT_NEAR(x0, 10, 1e-5);
+    EXPECT_NEAR(x1, 10.3, 1e-5);
+    EXPECT_NEAR(y0, -6, 1e-5);
+    EXPECT_NEAR(y1, -5, 1e-5);
+    // A foot on a vertex another item shares has no bar.
+    sptest::MakeItemOn(
+        s, ZnakTypeCode,
+        {post->Points.PointRec(0), s.Pool().AddPointRec({20, 0, 0}), s.Pool().AddPointRec({20, 2, 0})});
+    s.UpdateGraphics(FullTypeSet());
+    EXPECT_TRUE(objtest::OwnVertices(s, *post, 0).empty());
+    EXPECT_EQ(objtest::OwnVertices(s, *post, 1).size(), 4u) << "the post itself stays";
+}
+
 // ---- Chains of second-type signs
 
 TRoadSignItem *SignOn(TStreetStructure &s, std::initializer_list<TStreetPointRec *> recs) {
@@ -500,6 +526,19 @@ TEST_F(SignItems, PictureFrameFollowsItsTwoPoints) {
     EXPECT_EQ(ends[1], (TXYZ{4, 1, 0}));
     EXPECT_NEAR(ends[3].y, -1, 1e-5);
     EXPECT_NEAR(ends[3].x, 4, 1e-5);
+
+    // Along +y the frame hangs to the right of its top edge (+x).
+    auto *up = objtest::MakeAs<TPictureItem>(s, PictureTypeCode, {{1, 1, 0}, {1, 4, 0}});
+    up->SetMetafile(m);
+    s.UpdateGraphics(FullTypeSet());
+    const std::vector<TDxVertex> frame = objtest::OwnVertices(s, *up, 1);
+    ASSERT_EQ(frame.size(), 8u);
+    EXPECT_NEAR(frame[1].x, 1, 1e-5);
+    EXPECT_NEAR(frame[1].y, 4, 1e-5);
+    EXPECT_NEAR(frame[3].x, 3, 1e-5);
+    EXPECT_NEAR(frame[3].y, 4, 1e-5);
+    EXPECT_NEAR(frame[5].x, 3, 1e-5);
+    EXPECT_NEAR(frame[5].y, 1, 1e-5);
 }
 
 // Frames of a street with more distinct pictures in view than the texture cache keeps: plates and signs

@@ -57,6 +57,16 @@ TEST_F(SignLabels, LinesLieOnTheAlignedSide) {
         EXPECT_TRUE(right.Y0 < 20 && right.Y1 > 19.9) << post;
         const TBox left = BoxOf(SignLabelQuads(Label(5, post), atlas));
         EXPECT_LE(left.X1, 9.55 + 1e-4) << post;
+        // Beside the picture: a post's plate keeps one text unit (12 picture units) off the edge, a sign's
+        // label starts at the edge (the glyph quads may end a pixel short of the text's width).
+        const double gap = post ? 0.12 : 0;
+        EXPECT_NEAR(right.X0, 10.45 + gap, 0.01) << post;
+        EXPECT_NEAR(left.X1, 9.55 - gap, 0.015) << post;
+        // Level with the picture's middle, which is half the picture (0.3) and a line and a half (a post's
+        // plate) or half a line (a sign) above the line written below it.
+        const double belowMiddle = (below.Y0 + below.Y1) / 2;
+        for (const TBox &side : {right, left})
+            EXPECT_NEAR((side.Y0 + side.Y1) / 2 - belowMiddle, post ? 0.525 : 0.375, 0.005) << post;
         const TBox above = BoxOf(SignLabelQuads(Label(7, post), atlas));
         EXPECT_GE(above.Y0, 20.3 - 1e-4) << post;
         // A line is 15 picture units high at scale 1, 7.5 at scale 2 (the picture doubles, the text stays).

@@ -320,6 +320,15 @@ TEST_F(Stops, BusBaysAreTheNeighboursNamedAsStopBays) {
     // The nearest road way must itself be a bay: a plain road way gives none.
     bay->SetPasspCategory(Cp("остановка"));
     EXPECT_EQ(stop->BusBayArea(), 0);
+    // "КАРМАН" alone makes the nearest road way a bay, but only neighbours with both words are counted:
+    // then not the road way itself nor a neighbour that is a bay for something else.
+    bay->SetPasspCategory(Cp("Карман"));
+    lane->SetPasspCategory(Cp("карман"));
+    TConnectedItems neighbours(false);
+    stop->CollectBusBays(neighbours);
+    ASSERT_EQ(neighbours.Count(), 1);
+    EXPECT_EQ(neighbours.Items(0), next);
+    EXPECT_NEAR(stop->BusBayArea(), 60, 1e-4);
     // Fewer than 2 vertices: -1.
     auto *lone = dynamic_cast<TStopItem *>(S.Lists(StopTypeCode).AddNew());
     lone->Points.InsertNewPoint(0, {5, 0, 0});

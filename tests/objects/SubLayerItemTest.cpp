@@ -11,10 +11,12 @@
 #include "engine/StreetError.h"
 #include "objects/SubLayerItem.h"
 #include "platform/d3d9/RecordingDevice.h"
+#include "platform/gdi/Bitmap.h"
 #include "tools/codec-fixture/CodecFixture.h"
 #include "tools/make-sublayer/MakeSubLayer.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 using namespace objtest;
@@ -138,6 +140,21 @@ TEST_F(Rasters, ATinyRasterReadsBackTileForTile) {
     }
     EXPECT_EQ(f.Decodes(), 5);
 
+    // Straight into a texture's picture: whatever picture it is given becomes a 32-bit tile, row for row.
+    TFrameBitmap first;
+    ASSERT_TRUE(f.ReadTile(1, 1, first, 0));
+    for (TBitmap picture : {TBitmap(2, 2, TPixelFormat::pf32bit), TBitmap(256, 256, TPixelFormat::pf24bit),
+                            TBitmap(256, 2, TPixelFormat::pf32bit), TBitmap(2, 256, TPixelFormat::pf32bit)}) {
+        ASSERT_TRUE(f.ReadTilePicture(1, 1, 0, picture));
+        ASSERT_EQ(picture.Width(), 256);
+        ASSERT_EQ(picture.Height(), 256);
+        ASSERT_EQ(picture.PixelFormat(), TPixelFormat::pf32bit);
+        for (const int32_t y : {0, 97, 255})
+            for (const int32_t x : {0, 131, 255})
+                EXPECT_EQ(std::memcmp(picture.ScanLine(y) + 4 * x, first.ScanLine(y) + 4 * x, 3), 0)
+                    << x << " " << y;
+    }
+
     // Outside its level, or of a level that is not one: false, the picture left as it was.
     TFrameBitmap kept;
     kept.SetSize(2, 2);
@@ -148,7 +165,7 @@ TEST_F(Rasters, ATinyRasterReadsBackTileForTile) {
         EXPECT_NE(why.find("no tile"), std::string::npos) << why;
         EXPECT_EQ(kept.Width, 2);
     }
-    EXPECT_EQ(f.Decodes(), 5);
+    EXPECT_EQ(f.Decodes(), 10) << "none of those decoded";
 }
 
 TEST_F(Rasters, DamagedFilesAreRefusedWithTheirReason) {
@@ -174,11 +191,11 @@ TEST_F(Rasters, DamagedFilesAreRefusedWithTheirReason) {
         {"a table past the end",
          [](TRasterBytes &r) { r.Levels[3].TableOffset = 1 << 30; },
          {},
-         "outside the file"},
+         "level 8: the table at 1073741824 (8 bytes) lies outside the file"},
         {"a table inside the header",
          [](TRasterBytes &r) { r.Levels[2].TableOffset = 8; },
          {},
-         "outside the file"},
+         "level 4: the table at 8 (8 bytes) lies outside the file"},
         {"a tile past the end",
          [](TRasterBytes &r) { r.Levels[0].Offsets[1] = int64_t(1) << 40; },
          {},
@@ -191,13 +208,13 @@ TEST_F(Rasters, DamagedFilesAreRefusedWithTheirReason) {
          },
          {},
          "more than"},
-        {"a cut file",
+        {"a file cut inside a table",
          {},
          [](std::vector<uint8_t> b) {
-             b.resize(120);
+             b.resize(116);
              return b;
          },
-         "outside the file"},
+         "level 2: the table at 112 (8 bytes) lies outside the file of 116 bytes"},
     };
     for (const TCase &c : cases) {
         TRasterBytes r = TRasterBytes::Tiny();

@@ -278,6 +278,18 @@ TEST_F(Lights, OperationsNamesAndNearestLight) {
     sv->DeleteLight(1);
     EXPECT_EQ(sv->SelectedLight, -1);
     EXPECT_EQ(sv->LightCount(), 1);
+    // Indices past either end: deleting does nothing, asking for a light is an error naming the range.
+    sv->DeleteLight(1);
+    sv->DeleteLight(-1);
+    EXPECT_EQ(sv->LightCount(), 1);
+    for (const int index : {-1, 1}) {
+        try {
+            sv->GetLight(index);
+            ADD_FAILURE() << index << " was taken";
+        } catch (const EStreetError &e) {
+            EXPECT_NE(std::string(e.what()).find("out of range 0..0"), std::string::npos) << e.what();
+        }
+    }
     s.ClearModified();
     sv->GetLight(0)->SetRotation(1);
     EXPECT_TRUE(s.Modified());

@@ -149,9 +149,10 @@ TEST_F(TextLabels, GlyphsUnderTwentyFontUnitsAPixelAndTheFrameFromThere) {
         int Triangles, LineLists;
         bool Frame;
     } cases[] = {
-        {"filled glyphs", 19.5, false, 1, 0, false},
+        // Either side of 20, as near as the pixel size allows (0.707 x the diagonal is 0.99985 x a side).
+        {"filled glyphs", 19.95, false, 1, 0, false},
         {"outlined glyphs", 19.5, true, 0, 1, false},
-        {"the frame", 20.5, false, 0, 1, true},
+        {"the frame", 20.05, false, 0, 1, true},
         {"the frame of an outlined label", 40, true, 0, 1, true},
     };
     for (const auto &c : cases) {

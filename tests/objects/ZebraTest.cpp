@@ -197,6 +197,11 @@ TEST_F(Zebra, WideCrossingOfTenMetres) {
     EXPECT_FALSE(has(black, 1.5 + 0.7, +(0.25 * w + 0.1)));
     EXPECT_TRUE(has(black, 8.5 - 0.7, +(0.25 * w + 0.1)));
     EXPECT_FALSE(has(black, 8.5 - 0.7, -(0.25 * w + 0.1)));
+    // The side arrows' tips stand 0.2 m behind, at 0.15 w + 0.1 and 0.35 w + 0.1 along W.
+    for (double across : {0.15 * w + 0.1, 0.35 * w + 0.1}) {
+        EXPECT_TRUE(has(black, 1.5 + 0.5, -across)) << across;
+        EXPECT_TRUE(has(black, 8.5 - 0.5, +across)) << across;
+    }
     // The half stripe at stripe 1 lies on the -W half (y > 0), at stripe 8 on the +W half.
     EXPECT_TRUE(has(black, 1.3, edge));
     EXPECT_FALSE(has(black, 1.3, -edge));

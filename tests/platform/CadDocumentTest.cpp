@@ -207,6 +207,17 @@ TEST_F(DxfLink, TheOutputIsTheTemplateWithTheNewEntitiesAndARaisedHandleSeed) {
     }
 }
 
+// The drawing with its header section moved to just after its entities: the output would be spliced at
+// the handle seed after the place of the new entities.
+QByteArray HeaderAfterEntities(const QByteArray &drawing) {
+    const qsizetype from = drawing.indexOf("  0\nSECTION\n  2\nHEADER\n");
+    const qsizetype to = drawing.indexOf("  0\nENDSEC\n", from) + 11;
+    const QByteArray header = drawing.mid(from, to - from);
+    QByteArray out = QByteArray(drawing).remove(from, to - from);
+    const qsizetype entities = out.indexOf("  0\nENDSEC\n", out.indexOf("  2\nENTITIES\n")) + 11;
+    return out.insert(entities, header);
+}
+
 TEST_F(DxfLink, TemplatesItCannotTakeAreRefusedWithTheFileAndTheReason) {
     const QByteArray t2000 = Bytes(sptest::CadFixtureDir("templates") / "template2000.dxf");
     const QByteArray t2013 = Bytes(sptest::CadFixtureDir("templates") / "template2013.dxf");
@@ -237,6 +248,14 @@ TEST_F(DxfLink, TemplatesItCannotTakeAreRefusedWithTheFileAndTheReason) {
         {"no handle seed", QByteArray(t2000).replace("$HANDSEED", "$HANDSEEX"), "нет $HANDSEED"},
         {"no model space", QByteArray(t2000).replace("*Model_Space", "*Model_Spaces"), "пространства модели"},
         {"empty", QByteArray(), "нет $ACADVER"},
+        {"a second handle seed",
+         QByteArray(t2000).replace("  9\n$HANDSEED", "  9\n$HANDSEED\n  5\n1\n  9\n$HANDSEED"),
+         "задан дважды"},
+        {"a second ENTITIES section",
+         QByteArray(t2000).replace("  2\nENTITIES\n",
+                                   "  2\nENTITIES\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"),
+         "второй раздел ENTITIES"},
+        {"the header after the entities", HeaderAfterEntities(t2000), "после раздела ENTITIES"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);

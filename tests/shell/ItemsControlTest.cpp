@@ -580,7 +580,7 @@ TEST_F(ItemsControlTest, TableRowsBecomeTheSelectionOfTheTablesStreet) {
     // A double click selects and shows.
     shownAt = {-1, -1, -1};
     selectRows(1, 1);
-    table->SelectAndShow();
+    emit grid->cellDoubleClicked(1, 0);
     EXPECT_EQ(Sel(), std::vector<TAbstractItem *>{curbs[1]});
     EXPECT_EQ(shownAt.x, 31);
     // A freed item's row is gone; the rest still select.

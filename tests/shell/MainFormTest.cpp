@@ -228,7 +228,8 @@ TEST_F(MainFormTest, TheGroupsMenuGathersGroupsByPrefix) {
     QStringList top;
     for (QAction *a : menu->actions())
         top += a->text();
-    EXPECT_EQ(top, QStringList({"Tech_", "Plain"}));
+    // The groups editor closes the menu.
+    EXPECT_EQ(top, QStringList({"Tech_", "Plain", "Редактор..."}));
     QMenu *tech = menu->actions()[0]->menu();
     ASSERT_NE(tech, nullptr);
     ASSERT_EQ(tech->actions().size(), 2);
@@ -314,7 +315,7 @@ TEST_F(MainFormTest, ChoosingAGroupSelectsItsItemsWhateverTheLetterCase) {
     auto *menu = Child<QMenu>("GroupsMenu");
     ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
-    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_EQ(menu->actions().size(), 2) << "the group and the groups editor";
     QMenu *pits = menu->actions()[0]->menu();
     ASSERT_NE(pits, nullptr);
     ASSERT_EQ(pits->actions()[2]->text(), "Выбрать");

@@ -1,5 +1,7 @@
 #include "SampleStreet.h"
 
+#include "engine/GPSCalc3.h"
+
 #include "StreetGen.h"
 #include "engine/StreetError.h"
 #include "exchange/PlanDefineItem.h"
@@ -292,6 +294,7 @@ public:
         IslandsAndCrossings();
         RoadPaint();
         MainAxis();
+        UtilityParts();
         Signs();
         Stops();
         Dimensions();
@@ -308,6 +311,12 @@ public:
             {"GroupGOST", "В"},   {"CategoryCleaning", "II"}, {"PasspNumber", "17/2026"}};
         for (const auto &[name, value] : passport)
             Street_.SetStrOption(Cp1251String(name), Cp(value));
+        // Its origin on the Earth, in a city centre (59.93428 N, 30.33510 E, 25 m above the ellipsoid), so
+        // that the origin editor and the points' latitude and longitude show a real place.
+        TEcefMapRec origin;
+        const double degree = std::numbers::pi / 180;
+        GeodeticToEcef(origin.X, origin.Y, origin.Z, 59.93428 * degree, 30.33510 * degree, 25.0);
+        Street_.SetEcefMap(origin);
     }
 
     // Hatched islands on the right carriageway, one per scheme and one of an older file hatched from its
@@ -480,6 +489,30 @@ public:
         sign->SetReferAxis(axis);
     }
 
+    // What the street utilities work on: two guide axes across the avenue marking where the straightened
+    // plan changes its scale (kept in a group that is off, so they do not show), and two design lines behind
+    // the buildings on the left whose ends lie 3 cm apart (one merge of equal points), in a group that is on.
+    void UtilityParts() {
+        if (Has(AxisTypeCode))
+            for (const auto &[along, coefficient] : {std::pair{50.0, "1.5"}, {120.0, "1"}}) {
+                TAbstractItem *guide = Street_.Lists(AxisTypeCode).AddNew();
+                guide->Points.InsertNewPoint(0, At(along, -14));
+                guide->Points.InsertNewPoint(1, At(along, 14));
+                guide->SetGroupName(Cp("Tech_LinearScMode"));
+                guide->SetComment2(Cp(coefficient));
+            }
+        if (Has(DesignLineTypeCode))
+            for (const auto &[from, to] : {std::pair{20.0, 40.0}, {40.03, 60.0}}) {
+                auto *line = dynamic_cast<TDesignLineItem *>(Street_.Lists(DesignLineTypeCode).AddNew());
+                line->Points.InsertNewPoint(0, At(from, -34));
+                line->Points.InsertNewPoint(1, At(to, -34));
+                line->SetColor(MakeD3DColor(0, 120, 0, 255));
+                line->SetGroupName(Cp("Ограды_новые"));
+            }
+        Street_.SetGroupValue(Cp("Tech_LinearScMode"), Cp1251String("OFF"));
+        Street_.SetGroupValue(Cp("Ограды_новые"), Cp1251String("ON"));
+    }
+
     // Two sign posts (plates by library name, one of the sample's own, one the library lacks), a column of
     // chained signs and a picture.
     void Signs() {
@@ -584,12 +617,14 @@ public:
     }
 
     // A radius measure on the bend of the right outer curb, and a slope measure along the left road way
-    // (its stations and heights wait for a survey to be open).
+    // (its stations and heights wait for a survey to be open). The measure's points are its own: sharing the
+    // curb's would tie a service item into the street's surfaces, which the passport checks report.
     void Measures() {
         if (Has(RadiusMeasureTypeCode)) {
             TAbstractItem *radius = Street_.Lists(RadiusMeasureTypeCode).AddNew();
             for (int k : {4, 10, 16})
-                radius->Points.Insert(radius->Points.Count(), Grid_[2][static_cast<std::size_t>(k)]);
+                radius->Points.InsertNewPoint(radius->Points.Count(),
+                                              Grid_[2][static_cast<std::size_t>(k)]->Position());
         }
         if (Has(SlopeMeasureTypeCode)) {
             TAbstractItem *slope = Street_.Lists(SlopeMeasureTypeCode).AddNew();
