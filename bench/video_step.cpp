@@ -23,6 +23,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <turbojpeg.h>
 
@@ -42,6 +43,21 @@ void EnsureApplication() {
     (void)app;
 }
 
+// The surveys' folders, removed at the end: files need no GL.
+struct TFolders {
+    std::vector<std::string> Paths;
+    ~TFolders() {
+        std::error_code ec;
+        for (const std::string &p : Paths)
+            std::filesystem::remove_all(p, ec);
+    }
+};
+
+TFolders &Folders() {
+    static TFolders folders;
+    return folders;
+}
+
 struct TView {
     std::string Folder, File;
     std::unique_ptr<TSurfaceRenderer> Renderer;
@@ -56,6 +72,7 @@ struct TView {
         Folder =
             (std::filesystem::temp_directory_path() / ("video_step_" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(Folder);
+        Folders().Paths.push_back(Folder);
         File = Folder + "/survey" + std::to_string(w) + ".FVideo";
         makesurvey::TSurveyOptions o;
         o.Width = w;
@@ -78,11 +95,6 @@ struct TView {
         Jpeg = JpegWithOurSteps(picture.Bits, w, h, 3);
         std::fprintf(stderr, "%dx%d: %d frames, JPEG %zu bytes\n", w, h, Frames, Jpeg.size());
     }
-    ~TView() {
-        Drawer.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(Folder, ec);
-    }
     void Draw() {
         Renderer->BeginDraw();
         Drawer->Draw(FullTypeSet());
@@ -92,8 +104,10 @@ struct TView {
 };
 
 TView &View(int w, int h) {
-    static std::map<int, std::unique_ptr<TView>> views;
-    auto &v = views[w];
+    // Kept to the end of the process like the application: their devices cannot be torn down from static
+    // destructors, after the GL driver has gone.
+    static auto *views = new std::map<int, std::unique_ptr<TView>>;
+    auto &v = (*views)[w];
     if (!v)
         v = std::make_unique<TView>(w, h);
     return *v;
