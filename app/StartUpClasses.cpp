@@ -19,6 +19,7 @@
 #include "shell/ItemsControl.h"
 #include "shell/PointsEditor.h"
 #include "video/GeorefModule.h"
+#include "video/VideoPlanCtrl2.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void RegisterStartUpClasses() {
     RegisterExchangeObjects();
     RegisterPlanPrinting();
     RegisterStandInItemClasses();
+    RegisterVideoControls();
     RegisterItemsControl();
     RegisterPointsEditor();
     RegisterEditorModules();

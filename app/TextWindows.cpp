@@ -32,7 +32,13 @@
 #include "shell/TranslateForm.h"
 #include "shell/ValueEditorForm.h"
 #include "video/ECEFEditorForm.h"
+#include "video/FrameSearchForm.h"
+#include "video/LargePathForm.h"
 #include "video/StreetTransformForm.h"
+#include "video/VCamControl2.h"
+#include "video/VideoOptionsForm.h"
+#include "video/VideoPanForm.h"
+#include "video/VideoWindowHost.h"
 
 namespace {
 
@@ -96,6 +102,11 @@ const struct {
      []() -> QWidget * { return new TFigDefsEditorForm(Street().FigDefs(), Street()); }},
     {"TLnRazmetParamsForm", []() -> QWidget * { return new TLnRazmetParamsForm(Street()); }},
     {"TStreetInfoForm", []() -> QWidget * { return new TStreetInfoForm(Street()); }},
+    {"TVCamControl2Form", []() -> QWidget * { return new TVCamControl2Form(CamControlHostOf(*MainForm())); }},
+    {"TVideoPanForm", []() -> QWidget * { return new TVideoPanForm(VideoWindowHostOfMainForm()); }},
+    {"TFrameSearchForm", []() -> QWidget * { return new TFrameSearchForm(VideoWindowHostOfMainForm()); }},
+    {"TVideoOptionsForm", []() -> QWidget * { return new TVideoOptionsForm(VideoWindowHostOfMainForm()); }},
+    {"TLargePathForm", []() -> QWidget * { return new TLargePathForm(VideoWindowHostOfMainForm()); }},
 };
 
 } // namespace

@@ -15,6 +15,8 @@ namespace {
 struct TPair {
     std::string caseName, ours, baseline, counter, unit;
     TFigure figure;
+    // When not empty, the baseline is the sum of these.
+    std::vector<std::string> parts;
 };
 
 std::vector<TPair> &Pairs() {
@@ -82,7 +84,12 @@ bool Figure(const TPair &p, const benchmark::BenchmarkReporter::Run &r, double &
 
 void ResultPair(const std::string &caseName, const std::string &ours, const std::string &baseline,
                 TFigure figure, const std::string &counter, const std::string &unit) {
-    Pairs().push_back({caseName, ours, baseline, counter, unit, figure});
+    Pairs().push_back({caseName, ours, baseline, counter, unit, figure, {}});
+}
+
+void ResultSum(const std::string &caseName, const std::string &ours, const std::vector<std::string> &parts,
+               TFigure figure) {
+    Pairs().push_back({caseName, ours, {}, {}, {}, figure, parts});
 }
 
 void ComputedResult(const std::string &caseName, double ours, double baseline, const std::string &unit) {
@@ -117,12 +124,24 @@ int main(int argc, char **argv) {
     TCollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const TPair &p : Pairs()) {
-        auto a = reporter.runs.find(p.ours), b = reporter.runs.find(p.baseline);
-        if (a == reporter.runs.end() || b == reporter.runs.end())
+        auto a = reporter.runs.find(p.ours);
+        if (a == reporter.runs.end())
             continue; // filtered out on the command line
         double va = 0, vb = 0;
         std::string ua, ub;
-        if (!Figure(p, a->second, va, ua) || !Figure(p, b->second, vb, ub))
+        if (!Figure(p, a->second, va, ua))
+            continue;
+        bool complete = true;
+        for (const std::string &name : p.parts.empty() ? std::vector<std::string>{p.baseline} : p.parts) {
+            auto b = reporter.runs.find(name);
+            double v = 0;
+            if (b == reporter.runs.end() || !Figure(p, b->second, v, ub)) {
+                complete = false;
+                break;
+            }
+            vb += v;
+        }
+        if (!complete)
             continue;
         std::printf("RESULT %s/%s: ours %s %s, baseline %s %s, ratio %s\n", ProgramName().c_str(),
                     p.caseName.c_str(), NumberText(va).c_str(), ua.c_str(), NumberText(vb).c_str(),

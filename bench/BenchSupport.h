@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace spbench {
 
@@ -20,6 +21,11 @@ enum class TFigure {
 void ResultPair(const std::string &caseName, const std::string &ours, const std::string &baseline,
                 TFigure figure = TFigure::TimeMs, const std::string &counter = {},
                 const std::string &unit = {});
+
+// As ResultPair with the baseline the sum of several benchmarks' times (what a whole costs against its
+// parts run alone); time figures only.
+void ResultSum(const std::string &caseName, const std::string &ours, const std::vector<std::string> &parts,
+               TFigure figure = TFigure::TimeMs);
 
 // A figure the program computes itself (a count, a mean over a run), printed after the pairs in the same
 // form; the last value given for a case is printed.

@@ -2,6 +2,7 @@
 // libjpeg-turbo decoding a 4:2:0 JPEG of the same picture with the same quantisation steps to BGRX, one
 // core; and the sharpening step against its scalar reference.
 #include "BenchSupport.h"
+#include "JpegFixture.h"
 
 #include "engine/MyJpegColorSpace.h"
 #include "engine/OrsekPeg.h"
@@ -26,40 +27,6 @@ struct TFixture {
     Bytes Yuv, Frame, Jpeg;
 };
 
-Bytes JpegWithOurSteps(const Bytes &bgrx, int w, int h) {
-    TOrsekPegCoder coder(w, h, Quality);
-    int16_t m[64];
-    coder.GetMultipliers(m);
-    unsigned steps[64];
-    for (int k = 0; k < 64; ++k)
-        steps[k] = static_cast<unsigned>(m[k]) / 8;
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char *mem = nullptr;
-    unsigned long memSize = 0;
-    jpeg_mem_dest(&c, &mem, &memSize);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 4;
-    c.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&c);
-    jpeg_add_quant_table(&c, 0, steps, 100, TRUE);
-    jpeg_add_quant_table(&c, 1, steps, 100, TRUE);
-    c.optimize_coding = TRUE;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW r = const_cast<uint8_t *>(bgrx.data()) + static_cast<std::size_t>(c.next_scanline) * w * 4;
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    Bytes out(mem, mem + memSize);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
-}
-
 const TFixture &Fixture(int w, int h) {
     static std::vector<std::unique_ptr<TFixture>> cache;
     for (const auto &f : cache)
@@ -71,7 +38,7 @@ const TFixture &Fixture(int w, int h) {
     const Bytes bgrx = codecfixture::TestPicture(w, h, 1);
     f->Yuv = codecfixture::BgrxToYuv420(bgrx.data(), w, h, 4 * static_cast<std::ptrdiff_t>(w));
     f->Frame = codecfixture::EncodeFrame(f->Yuv.data(), w, h, Quality);
-    f->Jpeg = JpegWithOurSteps(bgrx, w, h);
+    f->Jpeg = JpegWithOurSteps(bgrx, w, h, Quality);
     std::fprintf(stderr, "%dx%d: packed frame %zu bytes, JPEG %zu bytes\n", w, h, f->Frame.size(),
                  f->Jpeg.size());
     cache.push_back(std::move(f));

@@ -5,7 +5,9 @@
 // read back the same blocks.
 #include "engine/StreetError.h"
 #include "video/FVideo.h"
+#include "video/SphereCorrector3.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,19 @@ void Exercise(TFVideoFile &v) {
         TFVideoStream &st = v.Streams(s);
         float cam[7];
         st.GetCamParams(cam);
+        // The lens grid as the video view takes it: a blob of the wrong size or with a value that is no
+        // number leaves the frame's plain grid, and whichever grid is taken makes finite vertices.
+        TTexSphereCorrector3::TGrid grid = TTexSphereCorrector3::IdentityGrid(v.Width(), v.Height());
+        const uint8_t *blob = st.DataHolder().DataPtr("TextureGrid");
+        const bool taken = blob && TTexSphereCorrector3::GridFromBytes(
+                                       {blob, st.DataHolder().DataSize("TextureGrid")}, grid);
+        Check(!taken || st.DataHolder().DataSize("TextureGrid") == TTexSphereCorrector3::GridSize);
+        static std::vector<TDxVertex> vertices(TTexSphereCorrector3::VertexCount);
+        TTexSphereCorrector3 corrector;
+        corrector.SetGrid(grid);
+        corrector.MakeVertices(vertices);
+        for (const TDxVertex &x : vertices)
+            Check(std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.u) && std::isfinite(x.v));
         const int32_t n = st.FrameCount();
         for (int32_t k = 0; k < n && k < 3; ++k) {
             try {

@@ -54,7 +54,7 @@ public:
     TMouseHandler OnMouseDown, OnMouseMove, OnMouseUp;
     // The button stays down until clicked again.
     bool Toggle = false;
-    // Marked for repetition while held; nothing repeats.
+    // A held key clicks it again with every repeat of the key; other actions run once per press.
     bool AutoRep = false;
 
     TFloatingButton *Button() const { return button_; }

@@ -734,7 +734,9 @@ bool TMainForm::KeyDown(QKeyEvent *event) {
         return true;
     }
     TempMode.KeyDown(key, event->isAutoRepeat());
-    if (TFloatingAction *a = TFloatingAction::FindByShortCut(pressed, false, true))
+    // A held key repeats only the actions made to repeat (stepping, panning), not a command or a dialog.
+    if (TFloatingAction *a = TFloatingAction::FindByShortCut(pressed, false, true);
+        a && (!event->isAutoRepeat() || a->AutoRep))
         a->Click();
     int listenerKey = key;
     KeyListeners.Call(this, listenerKey, event->modifiers());

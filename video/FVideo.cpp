@@ -677,7 +677,6 @@ void TFVideoFile::OpenFrameFile(const TLVideoLocator &Locate, std::string &Picke
     const auto &refBlob = fHolder.Data(fHolder.IndexOf("LVideoReference"));
     const std::string refName = Cp1251String(std::string(refBlob.begin(), refBlob.end())).ToUtf8();
     std::string found;
-    std::string lastCandidate;
     // A name with a NUL byte in it names no file (the system call would see only its first part).
     if (!refName.empty() && refName.find('\0') == std::string::npos) {
         const std::string bare = BareName(refName);
@@ -689,15 +688,15 @@ void TFVideoFile::OpenFrameFile(const TLVideoLocator &Locate, std::string &Picke
         for (const auto &c : candidates) {
             if (c.empty())
                 continue;
-            lastCandidate = c;
             found = FindFileNoCase(fs::path(c));
             if (!found.empty())
                 break;
         }
     }
     if (found.empty() && Locate) {
+        // The user looks for the frames beside the survey first, whatever folder the program runs in.
         std::error_code ec;
-        fs::path start = fs::path(lastCandidate).parent_path();
+        fs::path start = fs::path(fFileName).parent_path();
         if (start.empty())
             start = fs::current_path(ec);
         const std::string pick = Locate(refName, start.string());
@@ -1018,20 +1017,23 @@ void TFVideoFile::GetTrajectory(TXYZArray &Out) {
     }
     TXYZArray track;
     double hk = 0, pk = 0;
-    bool kept = false;
+    bool any = false;
     TXYZ last{};
     MergeFrames([&](int32_t s, int32_t k) {
         const TFVideoFrameRec r = fStreams[static_cast<std::size_t>(s)]->Corrected(k);
-        // Kept once the vehicle has moved more than a metre sideways from the last kept direction.
-        if (std::fabs(std::sin(r.Heading - hk) * (r.Path - pk)) > 1.0) {
-            last = TXYZ{static_cast<float>(r.X), static_cast<float>(r.Y), 0};
+        last = TXYZ{static_cast<float>(r.X), static_cast<float>(r.Y), 0};
+        // The start, then each frame once the vehicle has moved more than a metre sideways from the last
+        // kept direction. (Measured from heading 0 at the start instead, a straight drive would keep nothing
+        // and a track would end where the vehicle last turned.)
+        if (!any || std::fabs(std::sin(r.Heading - hk) * (r.Path - pk)) > 1.0) {
             track.push_back(last);
             hk = r.Heading;
             pk = r.Path;
-            kept = true;
         }
+        any = true;
     });
-    if (kept)
+    // The track ends where the drive ends.
+    if (any)
         track.push_back(last);
     fTrajectory = std::move(track);
     fTrajectoryValid = true;

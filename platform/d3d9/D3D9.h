@@ -149,6 +149,11 @@ public:
     // visible to drawing. Locking a locked texture, or unlocking one that is not, raises D3DERR_INVALIDCALL.
     virtual void LockRect(UINT level, D3DLOCKED_RECT &locked) = 0;
     virtual void UnlockRect(UINT level) = 0;
+    // Ours, what Direct3D's LockRect does with a rectangle and D3DLOCK_DISCARD: the width x height texels
+    // at (left, top) of level 0 for writing only; their old values are not read back (the rows hold
+    // anything) and UnlockRect makes only them visible, the other texels keep theirs. The rectangle must
+    // lie within the texture. Here: the whole level locked, the rectangle's part of it handed out.
+    virtual void LockRegion(UINT level, UINT left, UINT top, UINT width, UINT height, D3DLOCKED_RECT &locked);
 };
 
 // Ours, beyond Direct3D 9: a run of consecutive primitives of a draw and a box that holds the positions of

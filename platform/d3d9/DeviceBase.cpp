@@ -277,3 +277,11 @@ void TD3DDeviceBase::CheckViewport(const char *call, const D3DVIEWPORT9 &viewpor
                           " (sides up to " + std::to_string(maxSize) +
                           ", depth 0..1, overlapping the target)");
 }
+
+void IDirect3DTexture9::LockRegion(UINT level, UINT left, UINT top, UINT width, UINT height,
+                                   D3DLOCKED_RECT &locked) {
+    if (uint64_t(left) + width > Width() || uint64_t(top) + height > Height())
+        RaiseD3DError("IDirect3DTexture9.LockRegion", D3DERR_INVALIDCALL, "the region leaves the texture");
+    LockRect(level, locked);
+    locked.pBits = static_cast<uint8_t *>(locked.pBits) + std::ptrdiff_t(top) * locked.Pitch + 4 * left;
+}

@@ -315,14 +315,33 @@ public:
         locked.pBits = rows;
     }
 
+    // A frame of video a tick goes up alone: nothing is read back, and only the region is uploaded.
+    void LockRegion(UINT level, UINT left, UINT top, UINT width, UINT height, D3DLOCKED_RECT &locked) override {
+        const char *call = "IDirect3DTexture9.LockRegion";
+        if (level != 0 || locked_)
+            RaiseD3DError(call, D3DERR_INVALIDCALL,
+                          locked_ ? "the texture is locked" : "only level 0 exists");
+        if (uint64_t(left) + width > width_ || uint64_t(top) + height > height_)
+            RaiseD3DError(call, D3DERR_INVALIDCALL, "the region leaves the texture");
+        // The texels outside the region are zeros until something else is written there.
+        Name();
+        uint8_t *rows = BorrowRows();
+        locked_ = true;
+        lockedRows_ = rows;
+        region_ = {left, top, width, height};
+        locked.Pitch = static_cast<int32_t>(width * 4);
+        locked.pBits = rows;
+    }
+
     void UnlockRect(UINT level) override {
         const char *call = "IDirect3DTexture9.UnlockRect";
         if (level != 0 || !locked_)
             RaiseD3DError(call, D3DERR_INVALIDCALL, "the texture is not locked");
         locked_ = false;
         uint8_t *rows = std::exchange(lockedRows_, nullptr);
+        const std::array<UINT, 4> region = std::exchange(region_, {0, 0, width_, height_});
         try {
-            Upload(call, rows);
+            Upload(call, rows, region);
         } catch (...) {
             GiveBackRows(rows);
             throw;
@@ -337,7 +356,7 @@ public:
             uint8_t *rows = BorrowRows();
             std::memset(rows, 0, TGLContext::TextureBytes(width_, height_));
             try {
-                Upload("IDirect3DDevice9.DrawPrimitiveUP", rows);
+                Upload("IDirect3DDevice9.DrawPrimitiveUP", rows, {0, 0, width_, height_});
             } catch (...) {
                 GiveBackRows(rows);
                 throw;
@@ -361,14 +380,16 @@ private:
         own_ = {};
     }
 
-    void Upload(const char *call, const uint8_t *rows) {
+    // region: left, top, width, height; rows hold its texels only.
+    void Upload(const char *call, const uint8_t *rows, const std::array<UINT, 4> &region) {
         context_->TextureCall();
         TCurrentScope scope(*context_, call);
         TGL &gl = context_->GL();
         gl.glBindTexture(GL_TEXTURE_2D, name_);
         gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_),
-                           static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE, rows); // swizzled
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(region[0]), static_cast<GLint>(region[1]),
+                           static_cast<GLsizei>(region[2]), static_cast<GLsizei>(region[3]), GL_RGBA,
+                           GL_UNSIGNED_BYTE, rows); // swizzled
         gl.glBindTexture(GL_TEXTURE_2D, 0);
         CheckGLError(gl, call);
         uploaded_ = true;
@@ -380,6 +401,8 @@ private:
     GLuint name_ = 0;
     std::vector<uint8_t> own_; // rows of a lock while the context's scratch is lent to another
     uint8_t *lockedRows_ = nullptr;
+    // What the lock covers: left, top, width, height.
+    std::array<UINT, 4> region_{0, 0, width_, height_};
     bool locked_ = false;
     bool uploaded_ = false;
 };

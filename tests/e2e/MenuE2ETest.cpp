@@ -132,8 +132,9 @@ TEST_F(MenuE2E, TheBarFollowsItsTableAndEveryEnabledEntryReachesWorkingCode) {
         EXPECT_EQ(a->text(), caption);
         EXPECT_FALSE(caption.contains(u'&')) << "no mnemonics";
         EXPECT_EQ(a->isVisible(), row.Kind != TMenuRowKind::Hidden);
-        if (row.Kind == TMenuRowKind::Inert || row.Kind == TMenuRowKind::Hidden)
+        if (row.Kind == TMenuRowKind::Inert || row.Kind == TMenuRowKind::Hidden) {
             EXPECT_FALSE(a->isEnabled());
+        }
         if (row.Kind == TMenuRowKind::Entry) {
             EXPECT_EQ(a->isEnabled(), MenuEntryHasHandler(*a));
             if (!MenuEntryHasHandler(*a))
@@ -442,14 +443,18 @@ TEST_F(MenuE2E, TheDesignedListHoldsEveryWindowEntryActionAndInfoLine) {
     auto listed = [&](const QString &prefix) {
         return std::any_of(keys.begin(), keys.end(), [&](const QString &k) { return k.startsWith(prefix); });
     };
-    // Every window the program has a form for.
+    // Every window the program has a form for, with a text in it.
     const QRegularExpression formClass("<class>(\\w+)</class>");
     for (const char *folder : {"shell", "editors", "exchange", "video"}) {
         QDirIterator it(QString::fromStdString((sptest::SourceDir() / folder).string()), {"*.ui"});
         while (it.hasNext()) {
             QFile ui(it.next());
             ASSERT_TRUE(ui.open(QIODevice::ReadOnly));
-            const QString cls = "T" + formClass.match(QString::fromUtf8(ui.readAll())).captured(1);
+            const QString form = QString::fromUtf8(ui.readAll());
+            // A window without a single text (the frame slider) has nothing to translate.
+            if (!form.contains(QStringLiteral("<string>")))
+                continue;
+            const QString cls = "T" + formClass.match(form).captured(1);
             EXPECT_TRUE(listed(cls + ":") || listed(cls + "\\"))
                 << cls.toStdString() << ": register the window in app/TextWindows.cpp";
         }

@@ -717,7 +717,8 @@ TEST_F(FVideoTieTest, TiesTravelThroughTheBlobAndTieFiles) {
 TEST_F(FVideoFileTest, TrajectoryKeepsFramesThatMoveSideways) {
     TFileSpec spec;
     spec.Streams.resize(2);
-    // Stream 0: 20 frames heading east (never kept: no sideways travel from heading 0), then a turn north.
+    // Stream 0: 20 frames heading east (the first kept, the others no sideways travel from it), then a turn
+    // north.
     auto &a = spec.Streams[0].Frames;
     a = Straight(20, 0, 0, 0);
     for (int k = 1; k <= 5; ++k) {
@@ -734,20 +735,28 @@ TEST_F(FVideoFileTest, TrajectoryKeepsFramesThatMoveSideways) {
     const auto v = Open(spec);
     TXYZArray t;
     v->GetTrajectory(t);
-    // Kept: 2000 ms (|sin(pi/2)| * 21 > 1); then none (same heading, no sideways travel); the last repeated.
-    ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(t[0], (TXYZ{19, 2, 0}));
-    EXPECT_EQ(t[1], t[0]);
+    // Kept: the start; 2000 ms (|sin(pi/2)| * 21 > 1); then none (same heading, no sideways travel); the
+    // last frame ends it.
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0], (TXYZ{0, 0, 0}));
+    EXPECT_EQ(t[1], (TXYZ{19, 2, 0}));
+    EXPECT_EQ(t[2], (TXYZ{19, 10, 0}));
     EXPECT_EQ(v->DataHolder().IndexOf("Traectory"), -1); // a read-only file keeps its blobs
 
-    // A straight eastward drive keeps nothing: the trajectory is empty.
+    // A straight eastward drive keeps its ends.
     TFileSpec east;
     east.Streams.resize(1);
     east.Streams[0].Frames = Straight(50, 0, 0, 0);
     TFVideoFile e(Write(Build(east).Bytes, "east.FVideo"), true);
     e.GetTrajectory(t);
+    EXPECT_EQ(t, (TXYZArray{{0, 0, 0}, {49, 0, 0}}));
+    EXPECT_EQ(e.DataHolder().DataSize("Traectory"), 24u); // stored for a writable file
+    // No frames, no track.
+    TFileSpec none;
+    none.Streams.resize(1);
+    TFVideoFile n(Write(Build(none).Bytes, "none.FVideo"), true);
+    n.GetTrajectory(t);
     EXPECT_TRUE(t.empty());
-    EXPECT_EQ(e.DataHolder().IndexOf("Traectory"), 0); // stored for a writable file (empty)
 }
 
 TEST_F(FVideoFileTest, ReadOnlyFilesReturnTheirStoredTrajectory) {
@@ -770,9 +779,9 @@ TEST_F(FVideoFileTest, ReadOnlyFilesReturnTheirStoredTrajectory) {
     // Opened for writing, the trajectory is merged from the frames, corrected, and replaces the blob.
     TFVideoFile w(Write(Build(spec).Bytes, "w.FVideo"), true);
     w.GetTrajectory(t);
-    // Kept: frame 2 (|sin(1 - 0)| * 2 > 1), none after it (the same heading), the last repeated.
+    // Kept: the start, none after it (the same heading), the last frame.
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_FLOAT_EQ(t[0].x, static_cast<float>(2 * std::cos(1.0)));
+    EXPECT_FLOAT_EQ(t[1].x, static_cast<float>(29 * std::cos(1.0)));
     EXPECT_EQ(w.DataHolder().DataSize("Traectory"), 2 * 12u);
     TVideoTieRec &wt = w.AddTie();
     wt.Stream = 0;

@@ -302,7 +302,6 @@ TEST(SyntheticSurveyTest, TracksFollowTheLane) {
     TXYZArray t;
     v.GetTrajectory(t);
     ASSERT_GE(t.size(), 5u);
-    EXPECT_EQ(t[t.size() - 1], t[t.size() - 2]);
     for (const TXYZ &p : t) {
         EXPECT_NEAR(scene.ToStationOffset(p.x, p.y).Offset, -scene.LaneOffset, 1e-3);
         EXPECT_EQ(p.z, 0);
@@ -503,7 +502,7 @@ TEST_F(FrameFileTest, TheCallbackFindsALostFrameFile) {
             EXPECT_EQ(v.Streams(2).FrameCount(), 10);
         }
         EXPECT_EQ(askedName, "D:\\Recorder\\lost.LVideo");
-        EXPECT_FALSE(askedFolder.empty());
+        EXPECT_EQ(askedFolder, fs::path(f).parent_path().string()) << "the survey's own folder";
         EXPECT_EQ(prompts.Messages().size(), c.Remembered ? 0 : 1);
         if (c.Remembered) {
             TFVideoFile again(f, false);

@@ -299,6 +299,7 @@ public:
         Stops();
         Dimensions();
         CalcArea();
+        Measures();
         RasterLightsDefects();
         PlanSheet();
         Street_.SetName(Cp("Образцовый проспект"));
@@ -613,6 +614,23 @@ public:
                                    {150.0, -19.0}})
             along->Points.InsertNewPoint(along->Points.Count(), At(a, c));
         along->SetContour(axis);
+    }
+
+    // A radius measure on the bend of the right outer curb, and a slope measure along the left road way
+    // (its stations and heights wait for a survey to be open). The measure's points are its own: sharing the
+    // curb's would tie a service item into the street's surfaces, which the passport checks report.
+    void Measures() {
+        if (Has(RadiusMeasureTypeCode)) {
+            TAbstractItem *radius = Street_.Lists(RadiusMeasureTypeCode).AddNew();
+            for (int k : {4, 10, 16})
+                radius->Points.InsertNewPoint(radius->Points.Count(),
+                                              Grid_[2][static_cast<std::size_t>(k)]->Position());
+        }
+        if (Has(SlopeMeasureTypeCode)) {
+            TAbstractItem *slope = Street_.Lists(SlopeMeasureTypeCode).AddNew();
+            for (double along : {90.0, 140.0})
+                slope->Points.InsertNewPoint(slope->Points.Count(), At(along, 6));
+        }
     }
 
 private:

@@ -71,23 +71,77 @@ TColor Haze(const TColor &c, double dist) {
 
 } // namespace
 
+namespace {
+
+struct TV3 {
+    double X = 0, Y = 0, Z = 0; // east, north, up
+};
+TV3 operator+(const TV3 &a, const TV3 &b) {
+    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+TV3 operator*(double k, const TV3 &a) {
+    return {k * a.X, k * a.Y, k * a.Z};
+}
+
+// A mounting: where it stands and its forward, left and up axes.
+struct TMount {
+    TV3 At, F, L, U;
+    void Move(double forward, double left, double up) { At = At + forward * F + left * L + up * U; }
+    // About the forward axis: the left side rises, the right goes down.
+    void Roll(double a) {
+        const double c = std::cos(a), s = std::sin(a);
+        const TV3 l = c * L + s * U, u = c * U + -s * L;
+        L = l;
+        U = u;
+    }
+    // About the left axis: the forward axis dips.
+    void Pitch(double a) {
+        const double c = std::cos(a), s = std::sin(a);
+        const TV3 f = c * F + -s * U, u = c * U + s * F;
+        F = f;
+        U = u;
+    }
+    // About the up axis: the forward axis turns left.
+    void Turn(double a) {
+        const double c = std::cos(a), s = std::sin(a);
+        const TV3 f = c * F + s * L, l = c * L + -s * F;
+        F = f;
+        L = l;
+    }
+};
+
+// The ideal radius whose picture the lens shows at rd (r (1 + k r^2) = rd); negative where the lens folds
+// back before reaching rd.
+double UndistortedRadius(double rd, double k) {
+    double r = rd;
+    for (int i = 0; i < 12; ++i) {
+        const double slope = 1 + 3 * k * r * r;
+        if (slope <= 0.05)
+            return -1;
+        r -= (r * (1 + k * r * r) - rd) / slope;
+    }
+    return r;
+}
+
+} // namespace
+
 std::vector<uint8_t> RenderView(const TRoadScene &Scene, const TPose &Pose, int Camera, int Width, int Height,
                                 int Supersample) {
     const auto &c = Scene.Cameras.at(static_cast<std::size_t>(Camera)).Params;
     const auto &p = Scene.Platform;
-    // Camera position: the platform offset, then the camera's own offset turned by the platform's heading,
-    // all turned with the vehicle.
-    const double ph = p[3];
-    const double fwd = p[0] + std::cos(ph) * c[0] - std::sin(ph) * c[1];
-    const double left = p[1] + std::sin(ph) * c[0] + std::cos(ph) * c[1];
     const double h = Pose.Heading;
-    const double camX = Pose.X + std::cos(h) * fwd - std::sin(h) * left;
-    const double camY = Pose.Y + std::sin(h) * fwd + std::cos(h) * left;
-    const double camH = p[2] + c[2];
-    const double yaw = h + ph + c[3];
-    const double fx = std::cos(yaw), fy = std::sin(yaw);  // forward
-    const double rx = std::sin(yaw), ry = -std::cos(yaw); // right
-    const double focal = (Width / 2.0) / std::tan(c[6] / 2.0);
+    TMount m{{Pose.X, Pose.Y, 0}, {std::cos(h), std::sin(h), 0}, {-std::sin(h), std::cos(h), 0}, {0, 0, 1}};
+    m.Move(p[0], p[1], p[2]);
+    m.Roll(p[5]);
+    m.Pitch(p[4]);
+    m.Turn(p[3]);
+    m.Move(c[0], c[1], c[2]);
+    m.Turn(c[3]);
+    m.Roll(c[5]);
+    m.Pitch(c[4]);
+    const double half = Width / 2.0;
+    const double focal = half / std::tan(c[6] / 2.0);
+    const TColor folded{128, 128, 128};
 
     const int ss = std::max(1, Supersample);
     std::vector<uint8_t> out(static_cast<std::size_t>(Width) * Height * 4);
@@ -96,16 +150,26 @@ std::vector<uint8_t> RenderView(const TRoadScene &Scene, const TPose &Pose, int 
             int sb = 0, sg = 0, sr = 0;
             for (int a = 0; a < ss; ++a)
                 for (int b = 0; b < ss; ++b) {
-                    const double xs = i + (b + 0.5) / ss - Width / 2.0;  // right of the centre
-                    const double ys = j + (a + 0.5) / ss - Height / 2.0; // below the centre
-                    const double dx = focal * fx + xs * rx, dy = focal * fy + xs * ry, dz = -ys;
-                    TColor col;
-                    if (dz < 0) {
-                        const double t = camH / -dz;
-                        const double gx = camX + t * dx, gy = camY + t * dy;
-                        col = Haze(Scene.GroundColor(gx, gy), t * std::sqrt(dx * dx + dy * dy));
-                    } else {
-                        const double up = std::min(1.0, dz / (0.5 * Height));
+                    double xs = i + (b + 0.5) / ss - half;         // right of the centre
+                    double ys = j + (a + 0.5) / ss - Height / 2.0; // below the centre
+                    TColor col = folded;
+                    bool seen = true;
+                    if (Scene.LensK1 != 0) {
+                        const double rd = std::hypot(xs, ys) / half;
+                        const double ru = rd > 0 ? UndistortedRadius(rd, Scene.LensK1) : 0;
+                        seen = ru >= 0;
+                        if (rd > 0 && seen) {
+                            xs *= ru / rd;
+                            ys *= ru / rd;
+                        }
+                    }
+                    const TV3 d = focal * m.F + xs * (-1 * m.L) + -ys * m.U;
+                    if (seen && d.Z < 0 && m.At.Z > 0) {
+                        const double t = m.At.Z / -d.Z;
+                        const double gx = m.At.X + t * d.X, gy = m.At.Y + t * d.Y;
+                        col = Haze(Scene.GroundColor(gx, gy), t * std::hypot(d.X, d.Y));
+                    } else if (seen) {
+                        const double up = std::clamp(d.Z / (0.5 * Height), 0.0, 1.0);
                         col = {static_cast<uint8_t>(215 + 25 * up), static_cast<uint8_t>(200 - 20 * up),
                                static_cast<uint8_t>(185 - 50 * up)};
                     }
@@ -123,13 +187,35 @@ std::vector<uint8_t> RenderView(const TRoadScene &Scene, const TPose &Pose, int 
     return out;
 }
 
+std::vector<uint8_t> LensGrid(const TRoadScene &Scene, int Width, int Height) {
+    std::vector<float> grid;
+    grid.reserve(33 * 25 * 4);
+    const double aspect = double(Height) / Width;
+    for (int i = -16; i <= 16; ++i)
+        for (int j = -12; j <= 12; ++j) {
+            const double x = i / 16.0, y = j / 12.0 * aspect;
+            const double s = 1 + Scene.LensK1 * (x * x + y * y);
+            const double xd = x * s, yd = y * s;
+            grid.push_back(static_cast<float>((xd + 1) / 2 * Width / 1024));
+            grid.push_back(static_cast<float>((Height / 2.0 - yd * Width / 2.0) / 512));
+            grid.push_back(static_cast<float>(x));
+            grid.push_back(static_cast<float>(y));
+        }
+    return BytesOf(grid.data(), grid.size());
+}
+
 TSurveyInfo WriteSurvey(const std::string &FileName, const TSurveyOptions &Options) {
     const int w = Options.Width, hgt = Options.Height;
     if (w <= 0 || hgt <= 0 || w % 16 || hgt % 16)
         throw std::runtime_error("make-survey: the frame size must be positive multiples of 16");
     if (Options.TieCount < 0 || Options.TieCount > 3)
         throw std::runtime_error("make-survey: 0 to 3 ties");
+    if (!std::isfinite(Options.Distortion) || std::fabs(Options.Distortion) > 0.2)
+        throw std::runtime_error("make-survey: the lens distortion must lie within -0.2 .. 0.2");
     TSurveyInfo info;
+    info.Scene.LensK1 = Options.Distortion;
+    if (Options.Tilted)
+        info.Scene.TiltCameras();
     const TRoadScene &scene = info.Scene;
     const bool separate = !Options.FrameFile.empty();
 
@@ -177,8 +263,11 @@ TSurveyInfo WriteSurvey(const std::string &FileName, const TSurveyOptions &Optio
         frames.Raw(head, sizeof head);
     }
     for (const TJob &j : jobs) {
-        const std::vector<uint8_t> bgrx = RenderView(scene, info.Streams[j.Stream][j.Frame].True,
-                                                     static_cast<int>(j.Stream), w, hgt, Options.Supersample);
+        const bool render = !Options.Render || Options.Render(static_cast<int>(j.Stream), j.Time);
+        const std::vector<uint8_t> bgrx =
+            render ? RenderView(scene, info.Streams[j.Stream][j.Frame].True, static_cast<int>(j.Stream), w,
+                                hgt, Options.Supersample)
+                   : std::vector<uint8_t>(static_cast<std::size_t>(w) * hgt * 4, 128);
         const std::vector<uint8_t> yuv =
             codecfixture::BgrxToYuv420(bgrx.data(), w, hgt, std::ptrdiff_t(w) * 4);
         const std::vector<uint8_t> packed = codecfixture::EncodeFrame(yuv.data(), w, hgt, Options.Quality);
@@ -256,7 +345,8 @@ TSurveyInfo WriteSurvey(const std::string &FileName, const TSurveyOptions &Optio
     const auto fileHolderSize = static_cast<uint32_t>(file.Size() - fileHolderPos);
     for (std::size_t s = 0; s < streams; ++s) {
         places[s].HolderPos = static_cast<int64_t>(file.Size());
-        PutHolder(file, {{"CamParams", BytesOf(scene.Cameras[s].Params.data(), 7)}});
+        PutHolder(file, {{"CamParams", BytesOf(scene.Cameras[s].Params.data(), 7)},
+                         {"TextureGrid", LensGrid(scene, w, hgt)}});
         places[s].HolderSize = static_cast<uint32_t>(file.Size() - places[s].HolderPos);
     }
 

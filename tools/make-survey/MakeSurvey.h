@@ -7,6 +7,7 @@
 #include "tools/make-survey/SurveyScene.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct TSurveyOptions {
     std::string FrameFile;
     std::string FrameReference;
     uint32_t Seed = 1; // frame-time jitter
+    // The lenses' distortion (TRoadScene::LensK1): the frames are rendered through it and every stream's
+    // "TextureGrid" undoes it.
+    double Distortion = 0;
+    // Cameras and platform tilted (TRoadScene::TiltCameras).
+    bool Tilted = false;
+    // Which frames are rendered (stream, time in ms); the others hold a plain grey picture. Empty: all.
+    std::function<bool(int, int64_t)> Render;
 };
 
 struct TWrittenFrame {
@@ -51,12 +59,22 @@ struct TSurveyInfo {
 TSurveyInfo WriteSurvey(const std::string &FileName, const TSurveyOptions &Options);
 
 // One camera's picture of the scene from a true vehicle pose: Width x Height pixels of blue, green, red, 0,
-// top row first. The camera stands at the platform's and its own forward and left offsets (turned with the
-// vehicle), at the sum of their heights above the ground, and looks level in the direction of the vehicle's
-// heading plus the platform's and its own heading; its field of view spans the picture's width, the pixel
-// centres lie at half-pixel positions and the principal point at the picture's centre, so the horizon
-// crosses the middle of the picture and the ground lies below it.
+// top row first. The vehicle rides parallel to the road: its frame is its position on the ground with the
+// axes forward (along the heading), left and up. The platform stands at its forward, left and up offsets
+// in that frame and is turned, about its own axes in this order, by its roll (positive lowers its right
+// side), its pitch (positive dips its forward axis: it looks down) and its heading (positive turns it
+// left). The camera stands at its own offsets in the platform's frame and is turned, about its own axes,
+// by its heading, its roll and its pitch, with the same signs. It looks along its forward axis; its field
+// of view spans the picture's width, the pixel centres lie at half-pixel positions and the principal point
+// at the picture's centre. An ideal picture point at r half widths from the centre shows at
+// r (1 + Scene.LensK1 r^2).
 std::vector<uint8_t> RenderView(const TRoadScene &Scene, const TPose &TruePose, int Camera, int Width,
                                 int Height, int Supersample);
+
+// The lens grid (a stream's "TextureGrid", 33 x 25 nodes of u, v, x, y singles, column by column) that
+// draws a Width x Height frame of the scene's lenses undistorted: node (i, j) at x = i / 16,
+// y = j / 12 * Height / Width (up) takes the picture point where the lens shows that ideal point, in units
+// of a 1024 x 512 texture.
+std::vector<uint8_t> LensGrid(const TRoadScene &Scene, int Width, int Height);
 
 } // namespace makesurvey

@@ -19,16 +19,14 @@ namespace {
 
 // The vertices of one line at a constant offset from the centre line.
 std::vector<TStreetPointRec *> EdgeVertices(const TRoadScene &scene, TStreetStructure &street, double offset,
-                              const std::vector<double> &stations) {
+                                            const std::vector<double> &stations) {
     std::vector<TStreetPointRec *> ids;
     ids.reserve(stations.size());
     for (double s : stations) {
         double x, y;
         scene.PointAt(s, offset, x, y);
-        // The ground climbs with the drive; the centre line's grade is close enough for every offset.
-        const double z = scene.StartZ + scene.Grade * s;
-        ids.push_back(street.Pool().AddPointRec(
-            {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}));
+        // Streets laid over the video lie at z = 0: the road's own height is the survey's.
+        ids.push_back(street.Pool().AddPointRec({static_cast<float>(x), static_cast<float>(y), 0.0f}));
     }
     return ids;
 }
@@ -44,7 +42,8 @@ void Strip(TStreetStructure &street, int type, const std::vector<TStreetPointRec
 }
 
 // A line marking along the vertices.
-void Marking(TStreetStructure &street, const std::vector<TStreetPointRec *> &line, const char *code, bool mirror) {
+void Marking(TStreetStructure &street, const std::vector<TStreetPointRec *> &line, const char *code,
+             bool mirror) {
     auto *item = dynamic_cast<TLineRazmetItem *>(street.Lists(LineRazmetTypeCode).AddNew());
     if (!item)
         return;

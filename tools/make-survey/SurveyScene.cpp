@@ -43,13 +43,24 @@ TRoadScene::TRoadScene() : StartHeading(-Pi / 6), ArcAngle(Pi / 3) {
     Platform = {1.2f, 0.0f, 1.6f, 0.0f, 0.0f, 0.0f};
     const float deg = static_cast<float>(Pi / 180);
     Cameras[0] = {{0.6f, 0.0f, 0.4f, 0.0f, 0.0f, 0.0f, 70 * deg}, 0, 0};
-    Cameras[1] = {{0.0f, 0.5f, 0.4f, 60 * deg, 0.0f, 0.0f, 90 * deg}, 0, 33};
-    Cameras[2] = {{0.0f, -0.5f, 0.4f, -60 * deg, 0.0f, 0.0f, 90 * deg}, 0, 66};
+    // The side cameras look down at the road's edges beside the vehicle.
+    Cameras[1] = {{0.0f, 0.5f, 0.4f, 60 * deg, 15 * deg, 0.0f, 90 * deg}, 0, 33};
+    Cameras[2] = {{0.0f, -0.5f, 0.4f, -60 * deg, 15 * deg, 0.0f, 90 * deg}, 0, 66};
     Cameras[3] = {{-2.5f, 0.0f, 0.4f, 180 * deg, 0.0f, 0.0f, 70 * deg}, 12000, 15};
     double x, y, z;
     GeodeticToEcef(x, y, z, 55.75 * Pi / 180, 37.62 * Pi / 180, StartZ);
     ConvParams = {x, y, z, 0, 0, StartZ, 0, 1};
     Update();
+}
+
+void TRoadScene::TiltCameras() {
+    const float deg = static_cast<float>(Pi / 180);
+    Platform[4] = 2 * deg;
+    Platform[5] = -1 * deg;
+    for (TCamera &c : Cameras) {
+        c.Params[4] += 6 * deg;
+        c.Params[5] += 3 * deg;
+    }
 }
 
 void TRoadScene::Update() {

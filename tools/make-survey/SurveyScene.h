@@ -82,10 +82,16 @@ struct TRoadScene {
     // position, plus DriftX, DriftY; the recorded heading is the true one plus DriftAngle. The ties undo it.
     double DriftAngle = 0.01, DriftX = 0.8, DriftY = -0.5;
 
-    // Cameras: front, left and right (looking 60 degrees to the side, so that the road edges show), and a
-    // rear camera whose stream starts 12 s later.
+    // Cameras: front, left and right (looking 60 degrees to the side and 15 down, so that the road edges
+    // show), and a rear camera whose stream starts 12 s later. Platform: forward, left and up offsets,
+    // heading, pitch, roll, as stored in the survey. How they mount is told at RenderView (MakeSurvey.h).
     std::array<float, 6> Platform{};
     std::array<TCamera, 4> Cameras{};
+    // The lenses' barrel distortion: a picture point at distance r from the centre (in half frame widths)
+    // of an ideal lens shows at r (1 + LensK1 r^2); 0 for none, negative for barrel.
+    double LensK1 = 0;
+    // Tilts every camera down and to the side, and the platform too (TiltCameras).
+    void TiltCameras();
     int FramePeriodMs = 100;
     int JitterMs = 3; // each frame's time moves by up to this much either way
 

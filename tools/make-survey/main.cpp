@@ -14,18 +14,23 @@
 namespace {
 
 int Usage(const char *self) {
-    std::fprintf(stderr,
-                 "usage: %s OUT.FVideo [--size WxH] [--quality Q] [--supersample N] [--seconds S]\n"
-                 "       [--ties N] [--lvideo FILE.LVideo] [--reference NAME] [--seed N] [--street FILE.zrv]\n"
-                 "  --size         frame size, multiples of 16 (default 320x240)\n"
-                 "  --quality      codec quality (default 3)\n"
-                 "  --supersample  rays per pixel along each axis (default 2)\n"
-                 "  --seconds      only the first seconds of the drive (default: all of it)\n"
-                 "  --ties         0 to 3 tie points (default 3)\n"
-                 "  --lvideo       put the frames into this frame file\n"
-                 "  --reference    the frame file's name as the survey stores it (default: its bare name)\n"
-                 "  --street       also write the scene's road way and shoulders as a street file\n",
-                 self);
+    std::fprintf(
+        stderr,
+        "usage: %s OUT.FVideo [--size WxH] [--quality Q] [--supersample N] [--seconds S]\n"
+        "       [--ties N] [--lvideo FILE.LVideo] [--reference NAME] [--seed N] [--street FILE.zrv]\n"
+        "       [--distortion K1] [--tilt]\n"
+        "  --size         frame size, multiples of 16 (default 320x240)\n"
+        "  --quality      codec quality (default 3)\n"
+        "  --supersample  rays per pixel along each axis (default 2)\n"
+        "  --seconds      only the first seconds of the drive (default: all of it)\n"
+        "  --ties         0 to 3 tie points (default 3)\n"
+        "  --lvideo       put the frames into this frame file\n"
+        "  --reference    the frame file's name as the survey stores it (default: its bare name)\n"
+        "  --street       also write the scene's road way and shoulders as a street file (at z = 0)\n"
+        "  --distortion   the lenses' radial distortion K1, -0.2 .. 0.2 (negative: barrel); every\n"
+        "                 stream's lens grid undoes it\n"
+        "  --tilt         cameras pitched 6 degrees down and rolled 3, the platform 2 and -1\n",
+        self);
     return 2;
 }
 
@@ -59,7 +64,12 @@ int main(int argc, char **argv) {
                 const std::string v = value();
                 if (!TryStrToFloat(v, o.Seconds) || !std::isfinite(o.Seconds))
                     throw std::runtime_error("--seconds wants a number, not \"" + v + "\"");
-            }
+            } else if (a == "--distortion") {
+                const std::string v = value();
+                if (!TryStrToFloat(v, o.Distortion) || !std::isfinite(o.Distortion))
+                    throw std::runtime_error("--distortion wants a number, not \"" + v + "\"");
+            } else if (a == "--tilt")
+                o.Tilted = true;
             else if (a == "--ties")
                 o.TieCount = std::stoi(value());
             else if (a == "--lvideo")

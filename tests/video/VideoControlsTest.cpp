@@ -1,0 +1,385 @@
+// The video controls without a display: frame steps, zoom, camera walks, which actions a state offers, tie
+// edits on the plan and on the picture, the info lines and trajectories turned into design lines.
+#include "SurveyBuilder.h"
+
+#include "engine/StreetError.h"
+#include "model/ItemList.h"
+#include "model/StreetStructure.h"
+#include "objects/DesignLine.h"
+#include "objects/RegisterObjects.h"
+#include "shell/ScriptedPrompts.h"
+#include "video/VideoPlanCtrl2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+using namespace surveytest;
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+TStreamSpec StreamOf(std::vector<TFrame> frames) {
+    TStreamSpec s;
+    s.Frames = std::move(frames);
+    return s;
+}
+
+class VideoControls : public ::testing::Test {
+protected:
+    VideoControls() {
+        RegisterObjects();
+        street_ = std::make_unique<TStreetStructure>();
+        TVideoControlsHost host;
+        host.Drawer = [this] { return &drawer_; };
+        host.VideoShown = [this] { return videoShown_; };
+        host.PlanShown = [this] { return !videoShown_; };
+        host.ShowPlan = [this] { videoShown_ = false; };
+        host.ShowVideo = [this] { videoShown_ = true; };
+        host.Refresh = [this] { ++refreshes_; };
+        host.MouseMode = [this] { return mode_; };
+        host.SetMouseMode = [this](TMouseEvents *m) { mode_ = m; };
+        // One pixel is a metre, y up.
+        host.Ground = [](int x, int y) { return TXYZ{float(x), float(-y), 0}; };
+        host.ReadOnly = [this] { return readOnly_; };
+        host.Street = [this] { return street_.get(); };
+        host.PopupPosition = [] { return QPoint(10, 10); };
+        controls_ = std::make_unique<TVideoPlanControls2>(host);
+    }
+
+    std::string Write(const std::string &name, const TFileSpec &spec) {
+        const std::string f = dir_.File(name);
+        sptest::WriteFileBytes(f, Build(spec).Bytes);
+        return f;
+    }
+    // A survey of a straight drive east, 30 frames in each of two streams.
+    std::string Drive(const std::string &name = "drive.FVideo", double y = 0) {
+        TFileSpec spec;
+        spec.Streams = {StreamOf(Straight(30, 0, y, 0)), StreamOf(Straight(30, 0, y, 0, 30))};
+        return Write(name, spec);
+    }
+    TMouseEventArgs Left(int x, int y, bool press) {
+        TMouseEventArgs e;
+        e.Button = press ? Qt::LeftButton : Qt::NoButton;
+        e.Buttons = Qt::LeftButton;
+        e.X = x;
+        e.Y = y;
+        return e;
+    }
+
+    sptest::TempDir dir_;
+    TScriptedPrompts prompts_;
+    TUserPromptsGuard guard_{prompts_};
+    TVideoPlanDrawer2 drawer_{[] { return nullptr; }, [] { return nullptr; }};
+    std::unique_ptr<TStreetStructure> street_;
+    bool videoShown_ = true, readOnly_ = false;
+    int refreshes_ = 0;
+    TMouseEvents *mode_ = nullptr;
+    std::unique_ptr<TVideoPlanControls2> controls_;
+};
+
+} // namespace
+
+TEST(VideoSteps, FramesAndZoom) {
+    struct TCase {
+        int32_t Frame;
+        TFrameStep Step;
+        int32_t Got;
+    };
+    const TCase cases[] = {
+        {10, TFrameStep::FastRev, 0}, {11, TFrameStep::FastRev, 1},  {0, TFrameStep::FastRev, 0},
+        {1, TFrameStep::PlayRev, 0},  {0, TFrameStep::PlayRev, 0},   {-1, TFrameStep::PlayRev, 0},
+        {5, TFrameStep::PlayForw, 6}, {5, TFrameStep::FastForw, 15},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(StepFrame(c.Frame, c.Step), c.Got) << c.Frame;
+    EXPECT_FLOAT_EQ(ZoomStep(1.9f, true), 2.0f);
+    EXPECT_FLOAT_EQ(ZoomStep(1.0f, true), 1.1f);
+    EXPECT_FLOAT_EQ(ZoomStep(0.52f, false), 0.5f);
+    EXPECT_FLOAT_EQ(ZoomStep(1.1f, false), 1.0f);
+}
+
+TEST_F(VideoControls, DownOnTheLastFrameStaysAndTheTimeFollows) {
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    ASSERT_NE(drawer_.CurrentFile(), nullptr);
+    drawer_.SetFrameIndex(28);
+    controls_->PlayForw->Click();
+    EXPECT_EQ(drawer_.FrameIndex(), 29);
+    controls_->PlayForw->Click();
+    EXPECT_EQ(drawer_.FrameIndex(), 29);
+    EXPECT_EQ(drawer_.FrameTime(), 2900);
+    controls_->FastRev->Click();
+    EXPECT_EQ(drawer_.FrameIndex(), 19);
+    // The steps and the wheel repeat while the key is held; the others do not.
+    EXPECT_TRUE(controls_->PlayForw->AutoRep);
+    EXPECT_TRUE(controls_->FastRev->AutoRep);
+    EXPECT_FALSE(controls_->OpenVideo->AutoRep);
+    controls_->ZoomUp->Click();
+    EXPECT_FLOAT_EQ(drawer_.Zoom, 1.1f);
+}
+
+TEST_F(VideoControls, CamerasAreWalkedToTheFirstWithAFrameWithinTenSeconds) {
+    // Stream 1 starts 12 s after the time shown, stream 2 8 s after it, stream 3 has no frames.
+    TFileSpec spec;
+    spec.Streams = {StreamOf(Straight(10, 0, 0, 0, 1000)), StreamOf(Straight(10, 0, 0, 0, 13000)),
+                    StreamOf(Straight(10, 0, 0, 0, 9000)), StreamOf({})};
+    TFVideoFile file(Write("walk.FVideo", spec), false);
+    int32_t frame = -1;
+    EXPECT_EQ(CameraWalk(file, 0, 1, 1000, frame), 2) << "12 s skipped, 8 s taken";
+    EXPECT_EQ(frame, 0);
+    EXPECT_EQ(CameraWalk(file, 2, -1, 10000, frame), 1) << "3 s";
+    EXPECT_EQ(CameraWalk(file, 0, 1, 0, frame), 1) << "at time 0 any frame";
+    EXPECT_EQ(CameraWalk(file, 0, -1, 1000, frame), -1) << "off the end";
+    EXPECT_EQ(CameraWalk(file, 2, 1, 1000, frame), -1) << "the last stream has no frame";
+
+    // Through the actions: Right from stream 0 at 1 s lands on stream 2, Left goes back to 0.
+    controls_->OpenFiles({QString::fromStdString(Write("walk2.FVideo", spec))});
+    drawer_.SetFrameIndex(0);
+    drawer_.UpdateFrameTime();
+    EXPECT_TRUE(controls_->State().CamReachable[2]);
+    EXPECT_FALSE(controls_->State().CamReachable[1]);
+    controls_->CamRight->Click();
+    EXPECT_EQ(drawer_.StreamIndex(), 2);
+    EXPECT_EQ(drawer_.FrameTime(), 9000);
+    controls_->CamLeft->Click();
+    EXPECT_EQ(drawer_.StreamIndex(), 1) << "9 s to 13 s";
+    // Ctrl+1 is not offered: stream 0 has nothing within 10 s of 13 s; chosen directly, it is taken.
+    controls_->Cams[0]->Click();
+    EXPECT_EQ(drawer_.StreamIndex(), 1);
+    controls_->ChooseCamera(0);
+    EXPECT_EQ(drawer_.StreamIndex(), 0);
+    EXPECT_EQ(drawer_.FrameTime(), 1900);
+}
+
+TEST(VideoAvailability, FollowsTheState) {
+    TVideoState plan, video, file, editable, readOnly, twoStreams;
+    video.VideoShown = true;
+    file = video;
+    file.FileOpen = true;
+    file.StreamCount = 1;
+    editable = file;
+    editable.Writable = true;
+    readOnly = editable;
+    readOnly.ReadOnly = true;
+    twoStreams = editable;
+    twoStreams.StreamCount = 2;
+    twoStreams.TieSelected = true;
+    twoStreams.CamReachable[1] = true;
+    struct TCase {
+        const char *Action;
+        const TVideoState *State;
+        TAvailability Got;
+    };
+    const TCase cases[] = {
+        {"OpenVideo", &plan, {false, false}},
+        {"OpenVideo", &video, {true, true}},
+        {"CloseVideo", &video, {true, false}},
+        {"CloseVideo", &file, {true, true}},
+        {"PlayForw", &plan, {false, false}},
+        {"CamLeft", &twoStreams, {true, false}},
+        {"CamRight", &twoStreams, {true, true}},
+        {"CamRight", &file, {true, false}},
+        {"Cam2", &twoStreams, {false, true}},
+        {"Cam1", &twoStreams, {false, false}},
+        {"CarPosition", &plan, {true, false}},
+        {"TraectoryDraw", &file, {true, true}},
+        // Ties and cameras are edited only in a file open for writing with the option off.
+        {"AddCorrection", &file, {false, false}},
+        {"AddCorrection", &editable, {true, true}},
+        {"AddCorrection", &readOnly, {false, false}},
+        {"DeleteCorrection", &editable, {true, false}},
+        {"DeleteCorrection", &twoStreams, {true, true}},
+        {"MoveCorrection", &editable, {true, true}},
+        {"CamControl", &file, {true, false}},
+        {"CamControl", &editable, {true, true}},
+        {"CamControl", &readOnly, {false, false}},
+        {"LoadCorrections", &file, {true, false}},
+        {"SaveCorrections", &file, {true, true}},
+        {"SaveCorrections", &readOnly, {false, false}},
+        {"NoSuchAction", &editable, {false, false}},
+    };
+    for (const TCase &c : cases) {
+        const TAvailability a = VideoActionAvailability(c.Action, *c.State);
+        EXPECT_EQ(a, c.Got) << c.Action << ": " << a.Visible << a.Enabled;
+    }
+}
+
+TEST(VideoTies, RotateScaleAsComplexNumbers) {
+    TVideoTieRec a, b, c;
+    a.X = 10, a.Y = 0;
+    b.X = 3, b.Y = 4;
+    c.X = -2, c.Y = 7;
+    const TXYZ centre{1, 1, 0}, o{4, 1, 0}, n{1, 7, 0};
+    ASSERT_TRUE(RotateScaleTies({&a, &b, &c}, centre, o, n));
+    // (T - C) times (N - C) / (O - C): a quarter turn left, doubled.
+    const std::complex<double> k = std::complex<double>(0, 6) / std::complex<double>(3, 0);
+    auto expect = [&](const TVideoTieRec &t, double x, double y) {
+        const std::complex<double> p =
+            std::complex<double>(1, 1) + k * (std::complex<double>(x, y) - std::complex<double>(1, 1));
+        EXPECT_NEAR(t.X, p.real(), 1e-5);
+        EXPECT_NEAR(t.Y, p.imag(), 1e-5);
+    };
+    expect(a, 10, 0);
+    expect(b, 3, 4);
+    expect(c, -2, 7);
+    // Steps from or onto the centre change nothing.
+    const TVideoTieRec before = a;
+    EXPECT_FALSE(RotateScaleTies({&a}, centre, {1.0005f, 1, 0}, n));
+    EXPECT_FALSE(RotateScaleTies({&a}, centre, o, {1, 1.0005f, 0}));
+    EXPECT_EQ(a, before);
+    // A picture step across is turned with the heading.
+    const TXYZ step = PictureStepOnGround(100, 0, 0.01, 0.02, 0);
+    EXPECT_NEAR(step.x, 0, 1e-6);
+    EXPECT_NEAR(step.y, 1, 1e-6);
+    const TXYZ along = PictureStepOnGround(0, -50, 0.01, 0.02, Pi / 2);
+    EXPECT_NEAR(along.x, 0, 1e-6);
+    EXPECT_NEAR(along.y, -1, 1e-6);
+}
+
+TEST_F(VideoControls, TiesAreEditedInWritableFilesAndTheSelectionNeverOutlivesItsList) {
+    // Opened for reading: nothing is offered, nothing is taken.
+    readOnly_ = true;
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    ASSERT_NE(drawer_.CurrentFile(), nullptr);
+    EXPECT_FALSE(drawer_.CurrentFile()->Writable());
+    readOnly_ = false;
+    controls_->AddCorrection->Click();
+    EXPECT_EQ(drawer_.CurrentFile()->TieCount(), 0) << "the file was opened for reading";
+    controls_->CloseVideo->Click();
+
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    TFVideoFile *f = drawer_.CurrentFile();
+    ASSERT_TRUE(f && f->Writable());
+    drawer_.SetFrameIndex(5);
+    controls_->AddCorrection->Click();
+    ASSERT_EQ(f->TieCount(), 1);
+    EXPECT_EQ(controls_->SelectedTie(), &f->Ties(0));
+    EXPECT_EQ(mode_, controls_->MoveCorrectionMode);
+    EXPECT_EQ(f->Ties(0).Frame, 5);
+    EXPECT_FLOAT_EQ(f->Ties(0).X, 5);
+    EXPECT_EQ(controls_->CorrectionX->GetInfo(), QStringLiteral(" 5.00"));
+
+    // On the picture: a drag of 100 pixels right moves the tie 1 m left of the heading (east: north).
+    mode_->MouseDown(Left(200, 200, true));
+    mode_->MouseMove(Left(300, 200, false));
+    EXPECT_NEAR(f->Ties(0).X, 5, 1e-5);
+    EXPECT_NEAR(f->Ties(0).Y, 1, 1e-5);
+    EXPECT_EQ(controls_->CorrectionY->GetInfo(), QStringLiteral(" 1.00"));
+    // On the plan it goes where the pointer is.
+    videoShown_ = false;
+    mode_->MouseMove(Left(7, -3, false));
+    mode_->MouseUp(Left(7, -3, false));
+    EXPECT_FLOAT_EQ(f->Ties(0).X, 7);
+    EXPECT_FLOAT_EQ(f->Ties(0).Y, 3);
+
+    // Every change of the list or of the current file forgets the selection.
+    f->ClearTies();
+    EXPECT_EQ(controls_->SelectedTie(), nullptr) << "the tie is gone";
+    videoShown_ = true;
+    controls_->AddCorrection->Click();
+    ASSERT_NE(controls_->SelectedTie(), nullptr);
+    controls_->OpenFiles({QString::fromStdString(Drive("other.FVideo", 50))});
+    EXPECT_EQ(controls_->SelectedTie(), nullptr) << "another file opened";
+    controls_->ChooseFile(1);
+    EXPECT_EQ(drawer_.CurrentFile(), f);
+    EXPECT_EQ(controls_->SelectedTie(), nullptr) << "the tie's file came back";
+    EXPECT_EQ(controls_->CorrectionX->IsValid(), false);
+
+    // Moving without a tie says so.
+    controls_->MoveCorrection->Click();
+    mode_->MouseDown(Left(0, 0, true));
+    mode_->MouseMove(Left(5, 0, false));
+    ASSERT_FALSE(prompts_.Messages().isEmpty());
+    EXPECT_EQ(prompts_.Messages().back(), QStringLiteral("Нет выбранной точки коррекции."));
+}
+
+TEST_F(VideoControls, RotatingAndScalingTiesOnThePlan) {
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    TFVideoFile *f = drawer_.CurrentFile();
+    for (int k = 0; k < 2; ++k) {
+        TVideoTieRec &t = f->AddTie();
+        t.X = float(10 * k);
+        t.Y = 0;
+    }
+    controls_->SelectTie(&f->Ties(0));
+    videoShown_ = false;
+    controls_->RotScCorrection->Click();
+    ASSERT_EQ(mode_, controls_->RotScCorrectionsMode);
+    // About tie 0 at the origin: from (10, 0) to (0, 20).
+    mode_->MouseDown(Left(10, 0, true));
+    mode_->MouseMove(Left(0, -20, false));
+    EXPECT_NEAR(f->Ties(1).X, 0, 1e-4);
+    EXPECT_NEAR(f->Ties(1).Y, 20, 1e-4);
+    // A step onto the centre is ignored: no infinite or NaN tie.
+    mode_->MouseMove(Left(0, 0, false));
+    EXPECT_TRUE(std::isfinite(f->Ties(1).X) && std::isfinite(f->Ties(1).Y));
+    mode_->MouseMove(Left(0, -10, false));
+    EXPECT_NEAR(f->Ties(1).Y, 20, 1e-4) << "measured from the centre, not the step refused";
+    mode_->MouseUp(Left(0, -10, false));
+
+    // Moving all ties by the pointer's step.
+    controls_->TranslateCorrection->Click();
+    mode_->MouseDown(Left(0, 0, true));
+    mode_->MouseMove(Left(3, -4, false));
+    EXPECT_NEAR(f->Ties(0).X, 3, 1e-5);
+    EXPECT_NEAR(f->Ties(0).Y, 4, 1e-5);
+    // A right press on the plan selects the nearest tie.
+    TMouseEventArgs right;
+    right.Button = Qt::RightButton;
+    right.Buttons = Qt::RightButton;
+    right.X = 1;
+    right.Y = -25;
+    mode_->MouseDown(right);
+    EXPECT_EQ(controls_->SelectedTie(), &f->Ties(1));
+}
+
+TEST_F(VideoControls, InfoLinesOfTheFrameShown) {
+    EXPECT_EQ(VideoPathText(12.345), QStringLiteral(" 12.3"));
+    EXPECT_EQ(VideoPathText(-1234.56), QStringLiteral("-1234.6"));
+    EXPECT_EQ(HeadingText(Pi / 2), QStringLiteral("90.0."));
+    EXPECT_EQ(AngleText(std::atan(0.02)), QStringLiteral("1.1°( 20‰)"));
+    EXPECT_EQ(CorrectionText(-0.126), QStringLiteral("-0.13"));
+    // 2024-06-14 10:30 plus 90 minutes and a half second.
+    EXPECT_EQ(SurveyDateText(45457.4375, 5400500), QStringLiteral("14.06.2024"));
+    EXPECT_EQ(SurveyTimeText(45457.4375, 5400500), QStringLiteral("12:00:00"));
+    EXPECT_EQ(SurveyTimeText(45457.4375, 48600000), QStringLiteral("0:00:00"));
+    EXPECT_EQ(SurveyDateText(45457.4375, 48600000), QStringLiteral("15.06.2024"));
+
+    EXPECT_FALSE(controls_->FileNameInfo->IsValid());
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    drawer_.SetFrameIndex(12);
+    EXPECT_EQ(controls_->FileNameInfo->GetInfo(), QStringLiteral("drive.FVideo"));
+    EXPECT_EQ(controls_->VideoPathInfo->GetInfo(), QStringLiteral(" 12.0"));
+    videoShown_ = false;
+    EXPECT_FALSE(controls_->VideoPathInfo->IsValid());
+    EXPECT_TRUE(controls_->DateInfo->IsValid());
+
+    // Setting the path opens with the path shown and moves the offset.
+    videoShown_ = true;
+    prompts_.EnterText(QStringLiteral("100"));
+    controls_->VideoPathInfo->DoClick();
+    EXPECT_EQ(prompts_.LastEditDefault(), QStringLiteral("12.00"));
+    EXPECT_EQ(controls_->VideoPathInfo->GetInfo(), QStringLiteral("100.0"));
+    EXPECT_FLOAT_EQ(drawer_.CurrentFile()->GetPathOffset(), -88);
+}
+
+TEST_F(VideoControls, TrajectoriesBecomeDesignLines) {
+    EXPECT_THROW(controls_->ImportTracks(false), EStreetError);
+    controls_->OpenFiles({QString::fromStdString(Drive("a.FVideo", 0))});
+    controls_->OpenFiles({QString::fromStdString(Drive("b.FVideo", 30))});
+    controls_->ImportTracks(true);
+    TItemList &lines = street_->Lists(DesignLineTypeCode);
+    ASSERT_EQ(lines.Count(), 2);
+    auto *b = dynamic_cast<TDesignLineItem *>(lines.Items(0));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Comment().ToUtf8(), "b.FVideo");
+    EXPECT_EQ(b->Color(), MakeD3DColor(255, 0, 255, 255));
+    EXPECT_GE(b->Points.Count(), 2);
+    EXPECT_FLOAT_EQ(b->Points.GetPoint(0).y, 30);
+    ASSERT_EQ(street_->Selection().Count(), 1);
+    EXPECT_EQ(street_->Selection().Items(0), lines.Items(1));
+    EXPECT_EQ(dynamic_cast<TDesignLineItem *>(lines.Items(1))->Comment().ToUtf8(), "a.FVideo");
+}
