@@ -74,7 +74,6 @@ const struct {
     {"TStringsEditorForm", []() -> QWidget * { return new TStringsEditorForm({}); }},
     {"TTagSetEditorForm", []() -> QWidget * { return new TTagSetEditorForm({}, {}, {}); }},
     {"TEMFGridForm", Plain<TEMFGridForm>},
-    {"TDirectoryForm", Plain<TDirectoryForm>},
     {"TMakePolygonForm", Plain<TMakePolygonForm>},
     {"TTablePreviewForm", Plain<TTablePreviewForm>},
     {"TTblToGeometryForm", Plain<TTblToGeometryForm>},
