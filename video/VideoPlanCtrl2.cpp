@@ -12,6 +12,7 @@
 #include "model/StreetStructure.h"
 #include "objects/DesignLine.h"
 #include "shell/MainForm.h"
+#include "shell/MainMenu.h"
 #include "shell/MainPlan.h"
 #include "shell/ModuleRows.h"
 #include "shell/StartUp.h"
@@ -312,10 +313,11 @@ TVideoPlanControls2::TVideoPlanControls2(TMainForm &form, QObject *parent)
         lab->addAction(ImportTrackMI);
         lab->addAction(ImportAllTracksMI);
     }
-    if (QMenu *windows = form.MenuNamed(QStringLiteral("WinListMI"))) {
-        windows->addAction(VideoPanMI);
-        windows->addAction(LargePathMI);
-    }
+    // The menu bar's own entries of these names open the windows; without them the actions join the menu.
+    for (QAction *a : {VideoPanMI, LargePathMI})
+        if (!BindMenuEntry(form, a->objectName(), a, [a] { a->trigger(); }))
+            if (QMenu *windows = form.MenuNamed(QStringLiteral("WinListMI")))
+                windows->addAction(a);
     form.UpdateMenuBar();
     form.OnVideoWheel = [this](bool backward, bool fast) {
         TFloatingAction *a = backward ? (fast ? FastRev : PlayRev) : (fast ? FastForw : PlayForw);

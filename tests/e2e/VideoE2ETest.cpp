@@ -17,6 +17,7 @@
 #include "video/VideoPlanCtrl2.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,7 +161,16 @@ TEST_F(VideoE2E, OpenStepCheckTieMeasure) {
     QTest::keyClick(drawBox, Qt::Key_F10);
 
     // "Видео панорама": four thumbnails, the current camera's framed in red, the other slots white.
-    controls->VideoPanMI->trigger();
+    // Through the menu bar's one entry of that name, as a user opens it.
+    QAction *panEntry = nullptr;
+    for (QAction *a : form.MenuNamed(QStringLiteral("WinListMI"))->actions())
+        if (a->objectName() == QStringLiteral("VideoPanMI")) {
+            ASSERT_EQ(panEntry, nullptr) << "one entry in the windows menu";
+            panEntry = a;
+        }
+    ASSERT_NE(panEntry, nullptr);
+    EXPECT_TRUE(panEntry->isEnabled());
+    panEntry->trigger();
     TVideoPanForm *pan = GetVideoPanForm();
     ASSERT_NE(pan, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return pan->Decoded() >= 4; }));
