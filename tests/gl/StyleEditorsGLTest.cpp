@@ -65,6 +65,15 @@ protected:
     TFontsDataForm fonts;
 };
 
+// How many pixels of two drawings of the window differ.
+int Differing(const TBitmap &a, const TBitmap &b) {
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            n += a.Pixel(x, y) != b.Pixel(x, y);
+    return n;
+}
+
 // Four quarters of four colours: a tile whose both periods show.
 TBitmap Quarters(int side) {
     constexpr uint32_t colours[] = {0xFF0000, 0x0000FF, 0x00C000, 0xFFFF00};
@@ -145,20 +154,13 @@ TEST_F(StyleEditorsGL, APeriodTypedInTheDialogMovesTheTilesAndCancelBringsThemBa
         form.Select(0);
         Type(Child<TFloatSpinEdit>(form, c.Edit), QString::fromUtf8(c.Value));
         const TBitmap live = Render();
-        int moved = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                moved += live.Pixel(x, y) != before.Pixel(x, y);
-        EXPECT_GT(moved, 2000) << "the tile edges moved on the plan while the dialog is open";
+        EXPECT_GT(Differing(live, before), 2000)
+            << "the tile edges moved on the plan while the dialog is open";
         follows(live, "live");
 
         form.done(QDialog::Rejected);
         const TBitmap back = Render();
-        int differ = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                differ += back.Pixel(x, y) != before.Pixel(x, y);
-        EXPECT_EQ(differ, 0) << "Cancel draws the figure as before the dialog";
+        EXPECT_EQ(Differing(back, before), 0) << "Cancel draws the figure as before the dialog";
     }
 }
 
