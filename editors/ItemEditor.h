@@ -20,6 +20,6 @@ public:
     // The captions of the attributes menu: every shown info line with a click, as the grid lays them out.
     static std::vector<TInfoStringAction *> AttribsMenuLines();
     static void PopupAttribsMenu();
-    // The specs of the lines (for tests and the modules that show the same lines).
+    // The descriptions of the lines (for tests and the modules that show the same lines).
     static std::vector<TItemLineSpec> LineSpecs();
 };

@@ -9,7 +9,7 @@ class TStopEditorModule : public TContextDataModule {
 public:
     explicit TStopEditorModule(QObject *parent = nullptr);
     static bool CheckContext(const IContextSelection &selection);
-    // The specs of the lines, in the module's order (for tests).
+    // The descriptions of the lines, in the module's order (for tests).
     static std::vector<TItemLineSpec> LineSpecs();
     static TReportSpec ReportSpec();
 

@@ -52,8 +52,8 @@ struct TFontSpec {
     bool Italic = false;
 };
 
-// The face fontconfig chooses for the spec (its name, bold and italic; the height plays no part), as one
-// text: two specs with the same key give the same outlines. Raises EPlatformError when no scalable font
+// The face fontconfig chooses for the font asked for (its name, bold and italic; the height plays no part),
+// as one text: two requests with the same key give the same outlines. Raises EPlatformError when no scalable font
 // can be found.
 std::string GlyphFontFaceKey(const TFontSpec &spec);
 

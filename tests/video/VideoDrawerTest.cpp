@@ -21,7 +21,7 @@ constexpr double Pi = std::numbers::pi;
 
 class VideoDrawer : public ::testing::Test {
 protected:
-    // A survey file of the spec in the test's folder.
+    // A survey file of the given layout in the test's folder.
     std::string Write(const std::string &name, const TFileSpec &spec) {
         const std::string f = dir_.File(name);
         sptest::WriteFileBytes(f, Build(spec).Bytes);
