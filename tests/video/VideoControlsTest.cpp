@@ -8,12 +8,14 @@
 #include "objects/DesignLine.h"
 #include "objects/RegisterObjects.h"
 #include "shell/ScriptedPrompts.h"
+#include "tools/make-survey/MakeSurvey.h"
 #include "video/VideoPlanCtrl2.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <numbers>
 
 using namespace surveytest;
@@ -382,4 +384,30 @@ TEST_F(VideoControls, TrajectoriesBecomeDesignLines) {
     ASSERT_EQ(street_->Selection().Count(), 1);
     EXPECT_EQ(street_->Selection().Items(0), lines.Items(1));
     EXPECT_EQ(dynamic_cast<TDesignLineItem *>(lines.Items(1))->Comment().ToUtf8(), "a.FVideo");
+}
+
+TEST_F(VideoControls, ALostFrameFileIsAskedForFromTheSurveysFolder) {
+    // The recorder's path is gone; the frames lie in a folder beside the survey. The dialog starts in the
+    // survey's folder, not in the folder the program runs in, with the referenced file's bare name.
+    makesurvey::TSurveyOptions o;
+    o.Width = o.Height = 32;
+    o.Seconds = 1.0;
+    o.Supersample = 1;
+    o.FrameFile = dir_.File("moved/lost.LVideo");
+    std::filesystem::create_directories(std::filesystem::path(o.FrameFile).parent_path());
+    o.FrameReference = "D:\\Recorder\\lost.LVideo";
+    const std::string survey = dir_.File("surveys/run.FVideo");
+    std::filesystem::create_directories(std::filesystem::path(survey).parent_path());
+    makesurvey::WriteSurvey(survey, o);
+    ASSERT_NE(std::filesystem::current_path(), std::filesystem::path(survey).parent_path());
+
+    prompts_.Files({QString::fromStdString(o.FrameFile)});
+    controls_->OpenFiles({QString::fromStdString(survey)});
+    ASSERT_TRUE(prompts_.LastFileRequest().has_value());
+    const TFileDialogRequest &r = *prompts_.LastFileRequest();
+    EXPECT_EQ(r.Title, QStringLiteral("Потеряна ссылка на файл LVideo"));
+    EXPECT_EQ(r.Filter, QStringLiteral("*.LVideo|*.LVideo"));
+    EXPECT_EQ(r.FileName, QString::fromStdString(dir_.File("surveys") + "/lost.LVideo"));
+    ASSERT_NE(drawer_.CurrentFile(), nullptr) << "the frames picked are taken";
+    EXPECT_EQ(drawer_.CurrentFile()->FrameFileName(), o.FrameFile);
 }
