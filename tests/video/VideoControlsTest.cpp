@@ -119,6 +119,11 @@ TEST_F(VideoControls, DownOnTheLastFrameStaysAndTheTimeFollows) {
     EXPECT_TRUE(controls_->PlayForw->AutoRep);
     EXPECT_TRUE(controls_->FastRev->AutoRep);
     EXPECT_FALSE(controls_->OpenVideo->AutoRep);
+    // Three actions stay pressed while on; the others act once.
+    for (const TFloatingAction *a : {controls_->NoDrawOver, controls_->TraectoryDraw, controls_->SlopeDraw})
+        EXPECT_TRUE(a->Toggle) << a->objectName().toStdString();
+    for (const TFloatingAction *a : {controls_->PlayForw, controls_->OpenVideo, controls_->AddCorrection})
+        EXPECT_FALSE(a->Toggle) << a->objectName().toStdString();
     controls_->ZoomUp->Click();
     EXPECT_FLOAT_EQ(drawer_.Zoom, 1.1f);
 }
@@ -270,6 +275,8 @@ TEST_F(VideoControls, TiesAreEditedInWritableFilesAndTheSelectionNeverOutlivesIt
     EXPECT_NEAR(f->Ties(0).X, 5, 1e-5);
     EXPECT_NEAR(f->Ties(0).Y, 1, 1e-5);
     EXPECT_EQ(controls_->CorrectionY->GetInfo(), QStringLiteral(" 1.00"));
+    f->Ties(0).Z = -2.5f;
+    EXPECT_EQ(controls_->CorrectionZ->GetInfo(), QStringLiteral("-2.50"));
     // On the plan it goes where the pointer is.
     videoShown_ = false;
     mode_->MouseMove(Left(7, -3, false));
@@ -336,6 +343,65 @@ TEST_F(VideoControls, RotatingAndScalingTiesOnThePlan) {
     right.Y = -25;
     mode_->MouseDown(right);
     EXPECT_EQ(controls_->SelectedTie(), &f->Ties(1));
+    // On the picture every tie moves by the drag's step: 100 pixels right is 1 m left of the heading.
+    videoShown_ = true;
+    mode_->MouseDown(Left(200, 200, true));
+    mode_->MouseMove(Left(300, 200, false));
+    EXPECT_NEAR(f->Ties(0).X, 3, 1e-4);
+    EXPECT_NEAR(f->Ties(0).Y, 5, 1e-4);
+    EXPECT_NEAR(f->Ties(1).Y, 25, 1e-4);
+}
+
+TEST_F(VideoControls, ARightPressOnThePlanSelectsTheNearestTie) {
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    TFVideoFile *f = drawer_.CurrentFile();
+    for (const TXYZ &p : {TXYZ{-10, 0, 0}, TXYZ{10, 0, 0}, TXYZ{0, 10, 0}}) {
+        TVideoTieRec &t = f->AddTie();
+        t.X = p.x;
+        t.Y = p.y;
+    }
+    videoShown_ = false;
+    controls_->TranslateCorrection->Click();
+    ASSERT_EQ(mode_, controls_->TranslateCorrectionsMode);
+    struct TCase {
+        int X, Y; // pixels: the ground point is (X, -Y)
+        int Tie;
+    };
+    for (const TCase c : {TCase{9, 0, 1}, TCase{-9, 0, 0}, TCase{1, -9, 2}, TCase{-4, -6, 2}}) {
+        TMouseEventArgs right;
+        right.Button = Qt::RightButton;
+        right.Buttons = Qt::RightButton;
+        right.X = c.X;
+        right.Y = c.Y;
+        mode_->MouseDown(right);
+        EXPECT_EQ(controls_->SelectedTie(), &f->Ties(c.Tie)) << c.X << "," << c.Y;
+    }
+}
+
+TEST_F(VideoControls, ChoosingAnotherOpenSurveyShowsItsFrameNearestTheCar) {
+    // The car stands at the origin, halfway along both drives.
+    TFileSpec spec;
+    spec.Streams = {StreamOf(Straight(30, -15.5, 0, 0))};
+    const std::string a = Write("a.FVideo", spec);
+    spec.Streams = {StreamOf(Straight(30, -15.5, 2, 0))};
+    controls_->OpenFiles({QString::fromStdString(a), QString::fromStdString(Write("b.FVideo", spec))});
+    ASSERT_EQ(drawer_.FileCount(), 2);
+    ASSERT_EQ(drawer_.CurrentFileName(), dir_.File("b.FVideo"));
+    controls_->ChooseFile(1);
+    EXPECT_EQ(drawer_.CurrentFileName(), a);
+    EXPECT_EQ(drawer_.FrameIndex(), 15);
+}
+
+TEST_F(VideoControls, TheRulerWorksOnThePictureOfAnOpenSurveyOnly) {
+    bool valid = true;
+    controls_->VertSizeMode->OnCheckContext(controls_->VertSizeMode, valid);
+    EXPECT_FALSE(valid) << "no survey open";
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    controls_->VertSizeMode->OnCheckContext(controls_->VertSizeMode, valid);
+    EXPECT_TRUE(valid);
+    videoShown_ = false;
+    controls_->VertSizeMode->OnCheckContext(controls_->VertSizeMode, valid);
+    EXPECT_FALSE(valid) << "the plan is shown";
 }
 
 TEST_F(VideoControls, InfoLinesOfTheFrameShown) {
@@ -366,6 +432,9 @@ TEST_F(VideoControls, InfoLinesOfTheFrameShown) {
     EXPECT_EQ(prompts_.LastEditDefault(), QStringLiteral("12.00"));
     EXPECT_EQ(controls_->VideoPathInfo->GetInfo(), QStringLiteral("100.0"));
     EXPECT_FLOAT_EQ(drawer_.CurrentFile()->GetPathOffset(), -88);
+    prompts_.EnterText(QStringLiteral("50"));
+    controls_->VideoPathInfo->DoClick();
+    EXPECT_EQ(prompts_.LastEditDefault(), QStringLiteral("100.00")) << "the path as now shown";
 }
 
 TEST_F(VideoControls, TrajectoriesBecomeDesignLines) {
