@@ -2,11 +2,13 @@
 // edits on the plan and on the picture, the info lines and trajectories turned into design lines.
 #include "SurveyBuilder.h"
 
+#include "engine/DxRenderer.h"
 #include "engine/StreetError.h"
 #include "model/ItemList.h"
 #include "model/StreetStructure.h"
 #include "objects/DesignLine.h"
 #include "objects/RegisterObjects.h"
+#include "platform/d3d9/RecordingDevice.h"
 #include "shell/ScriptedPrompts.h"
 #include "tools/make-survey/MakeSurvey.h"
 #include "video/VideoPlanCtrl2.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <map>
 #include <numbers>
 
 using namespace surveytest;
@@ -49,6 +52,7 @@ protected:
         host.ReadOnly = [this] { return readOnly_; };
         host.Street = [this] { return street_.get(); };
         host.PopupPosition = [] { return QPoint(10, 10); };
+        host.DrawListeners = &draws_;
         controls_ = std::make_unique<TVideoPlanControls2>(host);
     }
 
@@ -76,6 +80,7 @@ protected:
     TScriptedPrompts prompts_;
     TUserPromptsGuard guard_{prompts_};
     TVideoPlanDrawer2 drawer_{[] { return nullptr; }, [] { return nullptr; }};
+    TListenerList<const TDxDrawParams &> draws_;
     std::unique_ptr<TStreetStructure> street_;
     bool videoShown_ = true, readOnly_ = false;
     int refreshes_ = 0;
@@ -479,4 +484,56 @@ TEST_F(VideoControls, ALostFrameFileIsAskedForFromTheSurveysFolder) {
     EXPECT_EQ(r.FileName, QString::fromStdString(dir_.File("surveys") + "/lost.LVideo"));
     ASSERT_NE(drawer_.CurrentFile(), nullptr) << "the frames picked are taken";
     EXPECT_EQ(drawer_.CurrentFile()->FrameFileName(), o.FrameFile);
+}
+
+TEST_F(VideoControls, OverlaysDrawWhatIsSwitchedOnAndNothingWithoutASurvey) {
+    auto device = std::make_shared<TRecordingDevice>(200, 100);
+    TDisplayRenderer renderer(device);
+    TDxDrawParams params;
+    params.Renderer = &renderer;
+    renderer.BeginDraw();
+    // The line vertices drawn by one round of the listeners, by colour.
+    auto lines = [&] {
+        device->ClearRecord();
+        draws_.Call(params);
+        std::map<D3DCOLOR, std::vector<TRecordedVertex>> byColour;
+        for (const TRecordedDraw &d : device->Draws())
+            for (const TRecordedVertex &v : d.Vertices())
+                byColour[v.Color].push_back(v);
+        return byColour;
+    };
+    EXPECT_TRUE(lines().empty()) << "no survey open";
+
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    TVideoTieRec &tie = drawer_.CurrentFile()->AddTie();
+    tie.X = 3;
+    EXPECT_TRUE(lines().empty()) << "tracks, ties and the ruler are off";
+    controls_->TraectoryDraw->Click();
+    EXPECT_FALSE(lines().empty()) << "the track and the tie";
+    controls_->TraectoryDraw->Click();
+
+    // The ruler held to the road: a pole of 10 m above the point and 5 m below it with a cross every metre,
+    // and across the road long ticks every metre and short ones every decimetre.
+    controls_->MoveVertSize->Click();
+    ASSERT_EQ(mode_, controls_->VertSizeMode);
+    mode_->MouseDown(Left(0, 0, true));
+    const auto ruler = lines();
+    const auto pink = ruler.find(MakeD3DColor(255, 0, 128, 255)),
+               magenta = ruler.find(MakeD3DColor(255, 0, 255, 128));
+    ASSERT_TRUE(pink != ruler.end() && magenta != ruler.end());
+    float top = 0, bottom = 0;
+    for (const TRecordedVertex &v : pink->second)
+        top = std::min(top, v.Z);
+    for (const TRecordedVertex &v : magenta->second)
+        bottom = std::max(bottom, v.Z);
+    EXPECT_FLOAT_EQ(top, -10);
+    EXPECT_FLOAT_EQ(bottom, 5);
+    std::map<int, float> ticks; // decimetres across: half length
+    const std::vector<TRecordedVertex> &p = pink->second;
+    for (std::size_t i = 0; i + 1 < p.size(); i += 2)
+        if (p[i].Z == 0 && p[i].Y == p[i + 1].Y && p[i].Y != 0 && p[i].X == -p[i + 1].X)
+            ticks[int(std::lround(p[i].Y * 10))] = std::fabs(p[i].X);
+    ASSERT_EQ(ticks.size(), 200u);
+    for (const auto &[dm, half] : ticks)
+        EXPECT_FLOAT_EQ(half, dm % 10 == 0 ? 1.0f : 0.2f) << dm << " dm";
 }
