@@ -3,6 +3,7 @@
 #include "SurveyBuilder.h"
 
 #include "engine/StreetError.h"
+#include "objects/SurveyHeights.h"
 #include "shell/ScriptedPrompts.h"
 #include "video/VideoPlan2.h"
 
@@ -60,13 +61,35 @@ TEST(FrameRect, FitsTheFrameCentredAndZoomed) {
         {1920, 1088, 1280, 720, 1.0f, {5, 0, 1275, 720}},
         // Half a pixel each side goes to the even neighbour: 7 / 2 = 3.5 -> 4, 5 / 2 = 2.5 -> 2.
         {7, 5, 7, 5, 1.0f, {-1, 0, 7, 4}},
+        // A side of nothing, of the frame or of the view, leaves no rectangle.
         {640, 480, 0, 720, 1.0f, {}},
+        {640, 480, 1280, 0, 1.0f, {}},
+        {0, 480, 1280, 720, 1.0f, {}},
+        {640, 0, 1280, 720, 1.0f, {}},
     };
     for (const TCase &c : cases) {
         const TFrameRect r = FitFrameRect(c.W, c.H, c.VW, c.VH, c.Zoom);
         EXPECT_EQ(r, c.Rect) << c.W << "x" << c.H << " in " << c.VW << "x" << c.VH << " at " << c.Zoom << ": "
                              << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
     }
+}
+
+TEST_F(VideoDrawer, SlopeMeasuresReadTheNearestFramesRawRecordWhileTheDrawerLives) {
+    TFileSpec spec;
+    spec.Streams = {Stream(Straight(30, 0, 0, 0))};
+    const std::string f = Write("heights.FVideo", spec);
+    {
+        TVideoPlanDrawer2 drawer{[] { return nullptr; }, [] { return nullptr; }};
+        ISurveyHeights *heights = SurveyHeights();
+        ASSERT_NE(heights, nullptr);
+        EXPECT_FALSE(heights->NearestFrame({12.3f, 0.5f, 0}).has_value()) << "no survey open";
+        ASSERT_TRUE(drawer.OpenVideo(f, false));
+        const std::optional<TSurveyFramePlace> place = heights->NearestFrame({12.3f, 0.5f, 0});
+        ASSERT_TRUE(place.has_value()) << "frame 12 of the only stream";
+        EXPECT_DOUBLE_EQ(place->Path, 12);
+        EXPECT_NEAR(place->Z, 11.2, 1e-5);
+    }
+    EXPECT_EQ(SurveyHeights(), nullptr) << "a drawer gone leaves no dangling source behind";
 }
 
 TEST_F(VideoDrawer, FramesAreChosenWithinTheCurrentStream) {
