@@ -2,8 +2,11 @@
 // which lens grid a stream gets, and the camera chain against a model of the mounting worked out here.
 #include "SurveyBuilder.h"
 
+#include "engine/DxRenderer.h"
 #include "engine/StreetError.h"
+#include "model/ItemTypes.h"
 #include "objects/SurveyHeights.h"
+#include "platform/d3d9/RecordingDevice.h"
 #include "shell/ScriptedPrompts.h"
 #include "video/VideoPlan2.h"
 
@@ -90,6 +93,26 @@ TEST_F(VideoDrawer, SlopeMeasuresReadTheNearestFramesRawRecordWhileTheDrawerLive
         EXPECT_NEAR(place->Z, 11.2, 1e-5);
     }
     EXPECT_EQ(SurveyHeights(), nullptr) << "a drawer gone leaves no dangling source behind";
+}
+
+TEST_F(VideoDrawer, ClosingShowsTheNextSurveyBesideWhereTheCarWas) {
+    auto device = std::make_shared<TRecordingDevice>(320, 240);
+    TDisplayRenderer renderer(device);
+    TVideoPlanDrawer2 drawer{[&renderer] { return &renderer; }, [] { return nullptr; }};
+    TFileSpec spec;
+    spec.Streams = {Stream(Straight(30, 0.5, -3, 0))};
+    ASSERT_TRUE(drawer.OpenVideo(Write("south.FVideo", spec), false));
+    spec.Streams = {Stream(Straight(30, 0, 0, 0))};
+    ASSERT_TRUE(drawer.OpenVideo(Write("here.FVideo", spec), false));
+    drawer.SetFrameIndex(12);
+    renderer.BeginDraw();
+    drawer.Draw(FullTypeSet());
+    renderer.EndDraw();
+    // The car at (12, 0) stands left of the drive that remains, and it is shown from beside the car all the
+    // same, not from its start.
+    drawer.CloseVideo();
+    ASSERT_EQ(drawer.FileCount(), 1);
+    EXPECT_EQ(drawer.FrameIndex(), 11);
 }
 
 TEST_F(VideoDrawer, FramesAreChosenWithinTheCurrentStream) {
