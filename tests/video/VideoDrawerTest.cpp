@@ -115,6 +115,36 @@ TEST_F(VideoDrawer, ClosingShowsTheNextSurveyBesideWhereTheCarWas) {
     EXPECT_EQ(drawer.FrameIndex(), 11);
 }
 
+TEST_F(VideoDrawer, AFrameThatFailsToDecodeIsToldOnceAndTheOthersShow) {
+    auto device = std::make_shared<TRecordingDevice>(320, 240);
+    TDisplayRenderer renderer(device);
+    TVideoPlanDrawer2 drawer{[&renderer] { return &renderer; }, [] { return nullptr; }};
+    std::vector<std::string> told;
+    drawer.OnFrameError = [&told](const std::string &message) { told.push_back(message); };
+    TFileSpec spec;
+    spec.Streams = {Stream(Straight(10, 0, 0, 0)), Stream(Straight(10, 0, 0, 0))};
+    TBuilt built = Build(spec);
+    built.Bytes[std::size_t(built.FramePos[0][2]) + 4] = 0x77; // the Y plane's start byte
+    const std::string f = dir_.File("damaged.FVideo");
+    sptest::WriteFileBytes(f, built.Bytes);
+    ASSERT_TRUE(drawer.OpenVideo(f, false));
+    auto shows = [&](int32_t frame) {
+        drawer.SetFrameIndex(frame);
+        renderer.BeginDraw();
+        drawer.Draw(FullTypeSet());
+        renderer.EndDraw();
+        return drawer.Corrector().HasPicture();
+    };
+    EXPECT_TRUE(shows(1));
+    EXPECT_FALSE(shows(2)) << "the view is cleared";
+    EXPECT_FALSE(shows(2));
+    EXPECT_EQ(told.size(), 1u) << "told once, not again on every tick";
+    EXPECT_TRUE(shows(3)) << "the next frame of the stream";
+    drawer.SetStreamIndex(1);
+    EXPECT_TRUE(shows(2)) << "the same frame of another camera";
+    EXPECT_EQ(told.size(), 1u);
+}
+
 TEST_F(VideoDrawer, FramesAreChosenWithinTheCurrentStream) {
     TFileSpec spec;
     spec.Streams = {Stream(Straight(500, 0, 0, 0)), Stream(Straight(20, 0, 0, 0))};
