@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -136,6 +137,13 @@ TEST_F(VideoDrawer, AFrameThatFailsToDecodeIsToldOnceAndTheOthersShow) {
         return drawer.Corrector().HasPicture();
     };
     EXPECT_TRUE(shows(1));
+    // A draw starts from black with fresh depth and stencil.
+    const std::vector<TRecordedCall> &calls = device->Calls();
+    const auto clear = std::find_if(calls.begin(), calls.end(),
+                                    [](const TRecordedCall &c) { return c.Call == TDeviceCall::Clear; });
+    ASSERT_NE(clear, calls.end());
+    EXPECT_EQ(clear->Type, DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
+    EXPECT_EQ(clear->Value, 0xFF000000u);
     EXPECT_FALSE(shows(2)) << "the view is cleared";
     EXPECT_FALSE(shows(2));
     EXPECT_EQ(told.size(), 1u) << "told once, not again on every tick";
