@@ -78,6 +78,8 @@ TEST(ZPrintWriter, AnAreaOfOnePixelAcrossIsTakenAndAnEmptyOneRefused) {
               (std::array{1, 512, 0, 0, 1, 512}));
     EXPECT_EQ((std::array{r1.SrcRight, r1.SrcBottom, r1.DstLeft, r1.DstTop, r1.DstRight, r1.DstBottom}),
               (std::array{1, 1, 0, 512, 1, 513}));
+    TMemoryStream one;
+    EXPECT_NO_THROW(TZPrintWriter(one, Sheet(1, 1)));
     for (const auto &[width, height] : {std::pair{0, 1}, std::pair{1, 0}}) {
         TMemoryStream empty;
         EXPECT_THROW(TZPrintWriter(empty, Sheet(width, height)), EStreetError) << width << " x " << height;
