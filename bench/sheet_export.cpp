@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -76,6 +77,9 @@ struct TScene : spbench::TA1SheetScene {
 TScene &Scene() {
     EnsureApplication();
     static TScene *scene = new TScene;
+    // The scene is kept to the end of the process, its folder of bitmaps (some 400 MB) is not.
+    static const bool removed = (std::atexit([] { QDir(scene->Dir.path()).removeRecursively(); }), true);
+    (void)removed;
     return *scene;
 }
 

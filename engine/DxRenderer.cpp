@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -502,11 +503,22 @@ void TSurfaceRenderer::EndDraw() {
 
 void TSurfaceRenderer::CopyToBitmap(TBitmap &bitmap) {
     const int32_t w = targetWidth_, h = targetHeight_;
-    std::vector<uint8_t> rows(static_cast<std::size_t>(w) * h * 4);
-    Device().GetRenderTargetData(rows.data(), w * 4);
-    bitmap = TBitmap(w, h, TPixelFormat::pf32bit);
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(bitmap.ScanLine(y), rows.data() + static_cast<std::size_t>(y) * w * 4,
-                    static_cast<std::size_t>(w) * 4);
-    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    // A tiled job reads back hundreds of targets: the read-back is not cleared first (the device writes
+    // every byte of it), and a bitmap of the target's size in 24 bits keeps its rows, so that no tile costs
+    // megabytes of fresh zeroed memory.
+    const std::unique_ptr<uint8_t[]> rows(new uint8_t[static_cast<std::size_t>(w) * h * 4]);
+    Device().GetRenderTargetData(rows.get(), w * 4);
+    if (bitmap.Width() != w || bitmap.Height() != h || bitmap.PixelFormat() != TPixelFormat::pf24bit)
+        bitmap = TBitmap(w, h, TPixelFormat::pf24bit);
+    const std::size_t pad = static_cast<std::size_t>(bitmap.RowBytes()) - static_cast<std::size_t>(w) * 3;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *from = rows.get() + static_cast<std::size_t>(y) * w * 4; // B, G, R, A
+        uint8_t *to = bitmap.ScanLine(y);
+        for (int32_t x = 0; x < w; ++x, from += 4, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+        std::memset(to, 0, pad);
+    }
 }

@@ -322,7 +322,25 @@ TEST_F(PlanEditor, BitmapsHaveTheSheetsSizeAtItsResolution) {
         EXPECT_EQ(b.XPelsPerMeter, k.ppm);
         EXPECT_EQ(b.YPelsPerMeter, k.ppm);
         EXPECT_EQ(b.FileSize, uint32_t(54 + (k.bmpW * 3 + 3) / 4 * 4 * k.bmpH));
+        EXPECT_EQ(b.ImageSize, b.FileSize - 54) << "readers that trust the header's image size";
     }
+    // The smallest picture there is: one pixel, its row padded to four bytes.
+    const std::string one = dir.File("one.bmp");
+    {
+        TSheetBmpWriter w(one, 1, 1, 100);
+        w.BeginBand(0, 2); // cut to the picture
+        // A tile may reach a row beyond the paper (a margin of 0): the writer has no place for it.
+        EXPECT_EQ(w.Row(1), nullptr);
+        EXPECT_EQ(w.Row(-1), nullptr);
+        w.Row(0)[2] = 0x80;
+        w.WriteBand();
+        w.Commit();
+    }
+    const printtest::TBmpFile b = ReadBmp(printtest::FileBytes(QString::fromStdString(one)));
+    EXPECT_EQ(b.FileSize, 58u);
+    EXPECT_EQ(b.Picture.pixel(0, 0), qRgb(0x80, 0xFF, 0xFF));
+    EXPECT_THROW(TSheetBmpWriter(dir.File("none.bmp"), 0, 1, 100), EStreetError);
+    EXPECT_THROW(TSheetBmpWriter(dir.File("none.bmp"), 1, 0, 100), EStreetError);
 }
 
 TEST_F(PlanEditor, ABitmapBeyondWhatTheFormatHoldsIsRefusedBeforeAnythingIsAsked) {
@@ -470,6 +488,18 @@ TEST_F(PlanEditor, PackedFilesOfSheetsOfOneCaptionGetNumberedNamesAndStopEndsThe
     form->PrintSBClick();
     EXPECT_TRUE(QFileInfo::exists(base + "_2.ZPrint"));
     EXPECT_TRUE(QFileInfo::exists(base + "_4.ZPrint"));
+}
+
+// The window answers at the first tile of a job: a press of Stop waiting in the queue ends the job there.
+TEST_F(PlanEditor, StopWaitingInTheWindowsQueueIsTakenAtTheFirstTile) {
+    int tiles = 0;
+    auto form = MakeForm(PatternRenderer([&](int, int) { ++tiles; }));
+    QMetaObject::invokeMethod(Controls(*form).StopSB, &QPushButton::click, Qt::QueuedConnection);
+    prompts_.Menu(5).Files({File("p.ZPrint")});
+    form->PrintSBClick();
+    EXPECT_EQ(tiles, 0);
+    EXPECT_EQ(zprint::Read(sptest::ReadFileBytes(dir.File("p.ZPrint"))).Records.size(), 0u);
+    ExpectUsable(*form);
 }
 
 TEST_F(PlanEditor, ThePackedFileIsOfferedInTheLastFolderElseTheStreetsElseHome) {

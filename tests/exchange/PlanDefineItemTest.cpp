@@ -245,6 +245,14 @@ ByteBuilder Wmf(uint32_t declaredWords = 16) {
     return b;
 }
 
+// A header that declares 13 words (26 bytes), and one record.
+ByteBuilder WmfWithoutEnd() {
+    ByteBuilder b;
+    b.U16(1).U16(9).U16(0x300).U32(13).U16(0).U32(4).U16(0);
+    b.U32(4).U16(0x0102).U16(1);
+    return b;
+}
+
 ByteBuilder Placeable(const ByteBuilder &wmf) {
     ByteBuilder b;
     b.U32(0x9AC6CDD7).U16(0).I16(0).I16(0).I16(1000).I16(500).U16(1440).U32(0).U16(0x1234);
@@ -262,6 +270,8 @@ TEST_F(PlanSheet, LegacyMetafilesAreReadPastAndDropped) {
         // Writers disagree whether the size counts the placeable header: the records decide.
         {"placeable Windows counting its own header", Placeable(Wmf(27))},
         {"plain Windows", Wmf()},
+        // Without its end record a Windows metafile is as long as its header says (in 16-bit words).
+        {"Windows without an end record", WmfWithoutEnd()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);

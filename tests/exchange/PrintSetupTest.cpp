@@ -313,6 +313,13 @@ TEST_F(PrintSetup, ThePdfPrinterReplacesItsFileOnlyWhenTheDocumentEnds) {
     const std::vector<uint8_t> pdf = sptest::ReadFileBytes(file);
     ASSERT_GT(pdf.size(), 4u);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 4), "%PDF");
+    // One page: the document's first page is the one it starts with, no empty page before it.
+    const std::string text(pdf.begin(), pdf.end());
+    int pages = 0;
+    for (std::size_t at = text.find("/Type /Page"); at != std::string::npos;
+         at = text.find("/Type /Page", at + 1))
+        pages += text.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pages, 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     // A folder that is not there.
     QString said;

@@ -64,6 +64,29 @@ TEST(ZPrintWriter, TilesAndIndexReadBackByTheLayout) {
     EXPECT_TRUE(f.Tiles[1] == b.ToQImage().convertToFormat(QImage::Format_RGB888));
 }
 
+TEST(ZPrintWriter, AnAreaOfOnePixelAcrossIsTakenAndAnEmptyOneRefused) {
+    // 1 x 513: two rows of tiles, the second holding one row of the area.
+    TMemoryStream m;
+    TZPrintWriter w(m, Sheet(1, 513));
+    w.AddTile(0, 0, Tile(3, true));
+    w.AddTile(0, 1, Tile(4, true));
+    w.Finish();
+    const zprint::File f = zprint::Read(m.Bytes());
+    ASSERT_EQ(f.Records.size(), 2u);
+    const zprint::Record &r0 = f.Records[0], &r1 = f.Records[1];
+    EXPECT_EQ((std::array{r0.SrcRight, r0.SrcBottom, r0.DstLeft, r0.DstTop, r0.DstRight, r0.DstBottom}),
+              (std::array{1, 512, 0, 0, 1, 512}));
+    EXPECT_EQ((std::array{r1.SrcRight, r1.SrcBottom, r1.DstLeft, r1.DstTop, r1.DstRight, r1.DstBottom}),
+              (std::array{1, 1, 0, 512, 1, 513}));
+    TMemoryStream one;
+    EXPECT_NO_THROW(TZPrintWriter(one, Sheet(1, 1)));
+    for (const auto &[width, height] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        TMemoryStream empty;
+        EXPECT_THROW(TZPrintWriter(empty, Sheet(width, height)), EStreetError) << width << " x " << height;
+        EXPECT_EQ(empty.Size(), 0) << "nothing is written";
+    }
+}
+
 TEST(ZPrintWriter, WhiteTilePacksToOneRowAndRepeats) {
     TMemoryStream m;
     TZPrintWriter w(m, Sheet(512, 512));

@@ -726,6 +726,36 @@ TEST(PlanPrintStamps, StampsPrintInTheirCornersWithAndWithoutTheFrame) {
     }
 }
 
+// 180 mm below the top margin the frame carries a tick on each side, 2 mm into the printable area.
+TEST(PlanPrintFrame, EachSideOfTheFrameCarriesATick180mmBelowTheTopMargin) {
+    UseObjectClasses();
+    RegisterExchangeObjects();
+    TStreetStructure street;
+    TPlanDefineItem &sheet = AddSheet(street, {0, 0, 0}, 0);
+    sheet.Format.Scale = 0.002;
+    sheet.Format.DPI = 150;
+    sheet.Format.SheetWidth = 60;
+    sheet.Format.SheetHeight = 210;
+    sheet.Format.LeftMargin = sheet.Format.RightMargin = sheet.Format.TopMargin = sheet.Format.BottomMargin =
+        10;
+    const QImage out = Assemble(sheet, 256, true);
+    const int w = out.width(), tick = int(std::lround(180 / 25.4 * 150)), twoMm = int(2 / 25.4 * 150);
+    ASSERT_GT(out.height(), tick + 20);
+    auto dark = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += qGray(out.pixel(x, y)) < 60;
+        return n;
+    };
+    // Clear of the frame's own line (its first and last four pixels).
+    for (const auto &[x0, x1] : {std::pair{5, twoMm - 2}, std::pair{w - twoMm + 1, w - 6}}) {
+        SCOPED_TRACE(x0);
+        EXPECT_GE(dark(x0, x1, tick - 2, tick + 2), x1 - x0 + 1);
+        EXPECT_EQ(dark(x0, x1, tick - 20, tick - 8) + dark(x0, x1, tick + 8, tick + 20), 0);
+    }
+}
+
 TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
     UseObjectClasses();
     RegisterExchangeObjects();
