@@ -123,6 +123,14 @@ void BM_BmpFloor(benchmark::State &state) {
     state.counters["MB"] = s.BitmapMB() / 4;
 }
 
+// One job before the measured ones, in both of the pair: whichever of them runs first after the bitmap
+// benchmarks otherwise pays for the allocator handing out fresh pages (page faults and zeroing where the
+// GL device of the job is made), a cost of running order, not of the progress window.
+void WarmUpJob(TScene &s, const TPlanTileCallback &progress) {
+    TMemoryStream m;
+    s.Sheet->RenderPrintFile(m, true, progress);
+}
+
 void BM_PackedWithProgress(benchmark::State &state) {
     TScene &s = Scene();
     TPlanDefineEditorForm form;
@@ -131,6 +139,7 @@ void BM_PackedWithProgress(benchmark::State &state) {
         form.Progress(column, row, lastColumn, lastRow, stop);
         stop = false;
     };
+    WarmUpJob(s, progress);
     for (auto _ : state) {
         TMemoryStream m;
         s.Sheet->RenderPrintFile(m, true, progress);
@@ -139,6 +148,7 @@ void BM_PackedWithProgress(benchmark::State &state) {
 
 void BM_PackedAlone(benchmark::State &state) {
     TScene &s = Scene();
+    WarmUpJob(s, {});
     for (auto _ : state) {
         TMemoryStream m;
         s.Sheet->RenderPrintFile(m, true);
