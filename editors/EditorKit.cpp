@@ -450,25 +450,31 @@ std::vector<QColor> &CustomColours() {
         } catch (const std::exception &) {
             stored.clear();
         }
-        for (const Cp1251String &entry : stored) {
-            const std::string &text = entry.Bytes();
-            const std::size_t eq = text.find('=');
-            const std::string hex = eq == std::string::npos ? text : text.substr(eq + 1);
-            bool good = !hex.empty() && hex.size() <= 6;
-            uint32_t bgr = 0;
-            for (char ch : hex) {
-                const int d = ch >= '0' && ch <= '9'   ? ch - '0'
-                              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                              : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                                                       : -1;
-                good = good && d >= 0;
-                bgr = bgr * 16 + uint32_t(std::max(d, 0));
-            }
-            if (good)
-                list.Colours.push_back(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
-        }
+        list.Colours = CustomColoursFromSettings(stored);
     }
     return list.Colours;
+}
+
+std::vector<QColor> CustomColoursFromSettings(const std::vector<Cp1251String> &stored) {
+    std::vector<QColor> colours;
+    for (const Cp1251String &entry : stored) {
+        const std::string &text = entry.Bytes();
+        const std::size_t eq = text.find('=');
+        const std::string hex = eq == std::string::npos ? text : text.substr(eq + 1);
+        bool good = !hex.empty() && hex.size() <= 6;
+        uint32_t bgr = 0;
+        for (char ch : hex) {
+            const int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                          : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                                   : -1;
+            good = good && d >= 0;
+            bgr = bgr * 16 + uint32_t(std::max(d, 0));
+        }
+        if (good)
+            colours.push_back(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+    }
+    return colours;
 }
 
 void SaveCustomColours() {

@@ -297,6 +297,9 @@ QString ColourText(D3DCOLOR colour);
 // The program's custom colours (one list, kept in the settings under "CustomColors", value "List").
 std::vector<QColor> &CustomColours();
 void SaveCustomColours();
+// The colours of stored "ColorX=BBGGRR" entries (hexadecimal, blue in the high byte; the part before "="
+// does not matter); an entry that is no such number is left out.
+std::vector<QColor> CustomColoursFromSettings(const std::vector<Cp1251String> &stored);
 
 // ---- Pick modes
 

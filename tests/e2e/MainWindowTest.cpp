@@ -2,6 +2,7 @@
 // starts with a street file, the plan is fitted and drawn, the wheel, the keys and the mouse move the view,
 // F4 goes to the video view and back, F2 saves, and closing asks about unsaved streets.
 #include "e2e/E2ESupport.h"
+#include "editors/EditorKit.h"
 #include "engine/Reg_Shell.h"
 #include "model/AbstractItem.h"
 #include "model/ItemList.h"
@@ -361,6 +362,29 @@ TEST_F(MainWindowE2E, AnExceptionFromAnEventHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(handler.Calls, 3);
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(prompts_.Done()) << prompts_.Unexpected().join("\n").toStdString();
+}
+
+// The editors' picks reach as many pixels of the video view as of the plan: their radius is measured in
+// the pixels of the view shown.
+TEST_F(MainWindowE2E, EditorPicksMeasureThePixelsOfTheViewShown) {
+    TStartUp startUp;
+    TMainForm &form = startUp.MainForm();
+    ASSERT_TRUE(OpenStreetInWindow(startUp, street_));
+    auto *drawBox = form.findChild<TDrawBox *>(QStringLiteral("DrawBox"));
+    ASSERT_NE(drawBox, nullptr);
+    const TEditorHost &host = EditorHost();
+    ASSERT_TRUE(host.PixelSizeAt);
+    const int x = form.Renderer()->Width() / 2, y = form.Renderer()->Height() / 2;
+    ASSERT_TRUE(form.PlanShown());
+    EXPECT_DOUBLE_EQ(host.PixelSizeAt(x, y), 1 / form.MainPlanDrawer().PixelsPerUnit());
+    QTest::keyClick(drawBox, Qt::Key_F4);
+    ASSERT_FALSE(form.PlanShown());
+    ASSERT_TRUE(Drawn(form));
+    TdxRenderer *video = form.ActiveDrawer()->GetRenderer();
+    ASSERT_NE(video, nullptr);
+    const double pixel = video->PixelSizeAt(x, y);
+    ASSERT_GT(pixel, 0);
+    EXPECT_EQ(host.PixelSizeAt(x, y), pixel);
 }
 
 // The sample street that `make run` opens reads without a message and draws.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -70,6 +71,7 @@ TEST_F(EditorKitTest, LineValuesAndColours) {
         {"undefined on the focused item", {std::nullopt}, QString(), UndefinedColour},
         {"undefined on another item", {5.0, std::nullopt}, QStringLiteral("***"), DifferentColour},
         {"a NaN equals itself", {nan, nan}, QString(), QColor()},
+        {"a NaN beside a number", {nan, 5.0}, QStringLiteral("***"), DifferentColour},
     };
     const TItemLineSpec spec = NumberLine();
     TAbstractItem *items[] = {a, b, c};
@@ -191,6 +193,29 @@ TEST_F(EditorKitTest, ColourLinesAndOneCustomColourListForTheProgram) {
     RegReadStrings(Cp1251String("CustomColors"), Cp1251String("List"), stored);
     EXPECT_EQ(stored,
               (std::vector<Cp1251String>{Cp1251String("ColorA=030201"), Cp1251String("ColorB=060504")}));
+}
+
+// The custom colours come back from the settings a later session wrote, each entry or none of it.
+TEST(CustomColoursFromSettings, ReadEachStoredEntryOrLeaveItOut) {
+    struct TCase {
+        const char *Entry;
+        std::optional<QColor> Colour; // nullopt: left out
+    };
+    const TCase cases[] = {
+        {"ColorA=030201", QColor(1, 2, 3)},
+        {"ColorB=FA0C1D", QColor(0x1D, 0x0C, 0xFA)},
+        {"ColorC=fa0c1d", QColor(0x1D, 0x0C, 0xFA)},
+        {"ColorD=A", QColor(10, 0, 0)},
+        {"9", QColor(9, 0, 0)},
+        {"ColorE=1234567", std::nullopt},
+        {"ColorF=", std::nullopt},
+        {"ColorG=12G456", std::nullopt},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Entry);
+        const std::vector<QColor> read = CustomColoursFromSettings({Cp1251String(k.Entry)});
+        EXPECT_EQ(read, k.Colour ? std::vector<QColor>{*k.Colour} : std::vector<QColor>{});
+    }
 }
 
 TEST_F(EditorKitTest, APickModeTakesTheNearestItemAndGivesTheViewBack) {

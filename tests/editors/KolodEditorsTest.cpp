@@ -136,6 +136,23 @@ TEST_F(KolodEditorsTest, OwnerFromTextDeletesTheLabelThroughTheStreet) {
     EXPECT_EQ(street.Selection().IndexOf(label), -1);
     EXPECT_EQ(holder.Count(), 0) << "every reference to the label is purged";
     EXPECT_TRUE(k->Points.Changed());
+
+    // Reached with anything but a manhole and then a label, it changes nothing.
+    TKolodItem *other = Manhole(5, 0);
+    TTextLabelItem *note = Label(6, 0, "МГТС");
+    const auto unchanged = [&] {
+        EXPECT_TRUE(other->Owner().Empty());
+        EXPECT_EQ(Labels(), 1);
+    };
+    Select({other, k});
+    TKolodEditorModule::OwnerFromText();
+    unchanged();
+    Select({note, other});
+    TKolodEditorModule::OwnerFromText();
+    unchanged();
+    Select({other});
+    TKolodEditorModule::OwnerFromText();
+    unchanged();
 }
 
 TEST_F(KolodEditorsTest, AutoOwnerTakesOnlyAClearlyNearestLabel) {

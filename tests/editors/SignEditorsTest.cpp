@@ -79,6 +79,44 @@ protected:
     sptest::TempDir kindsDir;
 };
 
+// Each module lives for a selection of its own kind only: no sign lines or actions over posts, nor over a
+// post and a sign together.
+TEST_F(SignEditorsTest, EachModuleLivesForItsOwnKindAlone) {
+    TZnakItem *post = Post(0), *other = Post(10);
+    TRoadSignItem *sign = Sign({{20, 0, 0}, {20, 1, 0}});
+    struct TCase {
+        const char *Name;
+        std::vector<TAbstractItem *> Selection;
+        bool Posts, Signs;
+    };
+    const TCase cases[] = {
+        {"two posts", {post, other}, true, false},
+        {"a sign", {sign}, false, true},
+        {"a post and a sign", {post, sign}, false, false},
+        {"a sign and a post", {sign, post}, false, false},
+    };
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        street.Selection().Clear();
+        for (TAbstractItem *i : k.Selection)
+            street.Selection().AddItem(i);
+        UpdateContextModules();
+        EXPECT_EQ(Live<TZnakEditorModule>() != nullptr, k.Posts);
+        EXPECT_EQ(Live<TRoadSignEditorModule>() != nullptr, k.Signs);
+    }
+}
+
+TEST_F(SignEditorsTest, ARoadSignsLabelIsAskedOkStoresCancelKeeps) {
+    TRoadSignItem *sign = Sign({{20, 0, 0}, {20, 1, 0}});
+    Select({sign});
+    prompts_.EnterText(QStringLiteral("3.24")).CancelText();
+    Run(Signs().EditText);
+    EXPECT_EQ(sign->Label(), Cp("3.24"));
+    Run(Signs().EditText);
+    EXPECT_EQ(sign->Label(), Cp("3.24"));
+    EXPECT_TRUE(prompts_.Done()) << prompts_.Unexpected().join(u'\n').toStdString();
+}
+
 TEST_F(SignEditorsTest, TurnsAlignmentsAndTheDefaultAlignment) {
     // Post plates: above 360 loses 360, then down to a multiple of 90; second-kind plates: 360 on is 0.
     struct TCase {
@@ -212,6 +250,10 @@ TEST_F(SignEditorsTest, ScaleTakesPositivePercentagesAndCancelRestoresEachOwnSca
     prompts_.TypeFloats({300, 0}, false);
     Run(Posts().ScaleEMF);
     EXPECT_FLOAT_EQ(plate->Scale(), 2.0f);
+    // The dialog starts at the scale in percent: Ok without typing keeps it.
+    prompts_.TypeFloats({}, true);
+    Run(Posts().ScaleEMF);
+    EXPECT_FLOAT_EQ(plate->Scale(), 2.0f);
 
     // A stored scale of 0 comes back as 0 after Cancel, although the dialog's start value is refused.
     plate->SetScale(0);
@@ -247,11 +289,18 @@ TEST_F(SignEditorsTest, SupportKindChooser) {
     line->DoClick();
     EXPECT_EQ(a->SupportKind(), Cp("растяжка"));
     EXPECT_EQ(prompts_.LastSelectItems(), (QStringList{"стойка", "консоль", "растяжка"}));
+    EXPECT_EQ(prompts_.LastSelectIndex(), 1);
 
     // Cancel changes nothing, wherever the list was left.
     prompts_.Select(0, false);
     line->DoClick();
     EXPECT_EQ(a->SupportKind(), Cp("растяжка"));
+
+    // A post without a kind has none chosen in the list, so that Ok alone gives it none.
+    Select({b});
+    prompts_.Select(0, false);
+    Posts().AncKindInfo->DoClick();
+    EXPECT_EQ(prompts_.LastSelectIndex(), -1);
 
     // Three selected, Yes: the others take the focused post's new kind.
     Select({a, b, c});
@@ -289,9 +338,13 @@ TEST_F(SignEditorsTest, PlateLinesShowTheSelectedPlateAndEditIt) {
     prompts_.EnterText(QStringLiteral("0.7"));
     m.ZnSqInfo->DoClick();
     EXPECT_EQ(m.ZnSqInfo->GetInfo(), QStringLiteral("0.70"));
+    EXPECT_EQ(m.ZnStatusInfo->GetInfo(), QString());
+    EXPECT_EQ(m.ZnStatusInfo->TextColor, UndefinedColour) << "a plate without a status";
     prompts_.EnterText(QStringLiteral("новый"));
     m.ZnStatusInfo->DoClick();
     EXPECT_EQ(post->GetPlate(1)->Status(), Cp("новый"));
+    EXPECT_EQ(m.ZnStatusInfo->GetInfo(), QStringLiteral("новый"));
+    EXPECT_NE(m.ZnStatusInfo->TextColor, UndefinedColour);
     // The label: Ok stores, Cancel keeps.
     prompts_.EnterText(QStringLiteral("2.4.1")).CancelText();
     Run(m.EditEmfText);
