@@ -115,6 +115,9 @@ TEST_F(VideoWindows, CameraWindowAppliesEachEditAtOnceAndFillingWritesNothing) {
 TEST_F(VideoWindows, ParameterFilesLoadWhatTheyHoldAndSaveWhole) {
     ASSERT_TRUE(drawer_.OpenVideo(Survey(), true));
     TVCamControl2Form form({[this] { return &drawer_; }, [this] { ++refreshes_; }});
+    // A name typed without an extension is saved with its kind's.
+    EXPECT_EQ(form.CamSaveDialog.DefaultExt, QStringLiteral("CamParams"));
+    EXPECT_EQ(form.PlatformSaveDialog.DefaultExt, QStringLiteral("PlatformParams"));
     drawer_.SetStreamIndex(2);
     struct TCase {
         const char *Name;
