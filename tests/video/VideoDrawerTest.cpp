@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 using namespace surveytest;
 
@@ -282,6 +284,27 @@ TEST_F(VideoDrawer, EachStreamDrawsWithItsOwnGridOrThePlainOne) {
                   0)
             << c.Name;
     }
+}
+
+TEST(LensGrid, AGridWithAnyValueThatIsNoNumberIsRefused) {
+    const TTexSphereCorrector3::TGrid good = TTexSphereCorrector3::IdentityGrid(64, 32);
+    for (int field = 0; field < 4; ++field)
+        for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+            TTexSphereCorrector3::TGrid grid = good;
+            TTexSphereCorrector3::TNode &n = grid[200];
+            (field == 0 ? n.U : field == 1 ? n.V : field == 2 ? n.X : n.Y) = bad;
+            std::vector<uint8_t> bytes(TTexSphereCorrector3::GridSize);
+            std::memcpy(bytes.data(), grid.data(), bytes.size());
+            TTexSphereCorrector3::TGrid got = good;
+            got[0].U = 42;
+            EXPECT_FALSE(TTexSphereCorrector3::GridFromBytes(bytes, got)) << "field " << field << " " << bad;
+            EXPECT_EQ(got[0].U, 42) << "left as it was";
+        }
+    // A frame of no size has no grid to span: every node stays at nothing.
+    for (const TTexSphereCorrector3::TGrid &g :
+         {TTexSphereCorrector3::IdentityGrid(0, 480), TTexSphereCorrector3::IdentityGrid(640, 0)})
+        for (const TTexSphereCorrector3::TNode &n : g)
+            ASSERT_TRUE(n.U == 0 && n.V == 0 && n.X == 0 && n.Y == 0);
 }
 
 TEST(LensGrid, PlainGridSpansTheFrameAndItsTexels) {

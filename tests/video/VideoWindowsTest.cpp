@@ -12,7 +12,9 @@
 #include "video/VideoPanForm.h"
 #include "video/VideoPlan2.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -115,6 +117,9 @@ TEST_F(VideoWindows, CameraWindowAppliesEachEditAtOnceAndFillingWritesNothing) {
 TEST_F(VideoWindows, ParameterFilesLoadWhatTheyHoldAndSaveWhole) {
     ASSERT_TRUE(drawer_.OpenVideo(Survey(), true));
     TVCamControl2Form form({[this] { return &drawer_; }, [this] { ++refreshes_; }});
+    // A name typed without an extension is saved with its kind's.
+    EXPECT_EQ(form.CamSaveDialog.DefaultExt, QStringLiteral("CamParams"));
+    EXPECT_EQ(form.PlatformSaveDialog.DefaultExt, QStringLiteral("PlatformParams"));
     drawer_.SetStreamIndex(2);
     struct TCase {
         const char *Name;
@@ -261,6 +266,8 @@ TEST_F(VideoWindows, LargePathFollowsThePathLine) {
     TListenerList<> updates;
     TVideoWindowHost host = Host();
     host.UpdateListeners = &updates;
+    int pathClicks = 0;
+    host.PathClick = [&pathClicks] { ++pathClicks; };
     auto *form = new TLargePathForm(host);
     EXPECT_EQ(form->BigPathLbl()->text(), QStringLiteral("---"));
     EXPECT_EQ(TLargePathForm::FontSizeFor(46), 25);
@@ -269,6 +276,14 @@ TEST_F(VideoWindows, LargePathFollowsThePathLine) {
     ASSERT_TRUE(drawer_.OpenVideo(Survey(), false));
     updates.Call();
     EXPECT_EQ(form->BigPathLbl()->text(), QStringLiteral("  1.0"));
+    // Only a click on the shown path asks to set it, not any other event of the label.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(form->BigPathLbl(), &enter);
+    EXPECT_EQ(pathClicks, 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->BigPathLbl(), &release);
+    EXPECT_EQ(pathClicks, 1);
     delete form;
     EXPECT_EQ(updates.Count(), 0) << "the window leaves the update listeners";
 }
