@@ -25,13 +25,19 @@ struct TSample {
     std::vector<uint8_t> Bytes;
 };
 
+// The generated streets (tens of megabytes each) go with the program.
+struct TScratchFolder {
+    fs::path Path = fs::temp_directory_path() / ("street_io_" + std::to_string(::getpid()));
+    TScratchFolder() { fs::create_directories(Path); }
+    ~TScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(Path, ec);
+    }
+};
+
 fs::path Folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("street_io_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const TScratchFolder dir;
+    return dir.Path;
 }
 
 const TSample &Sample(int vertices) {

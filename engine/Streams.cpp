@@ -17,7 +17,9 @@ std::string Where(const TStream &s) {
     return "offset " + std::to_string(s.Position()) + (n.empty() ? std::string() : " of " + n);
 }
 
-QString QPath(const std::string &fileName) { return QString::fromStdString(fileName); }
+QString QPath(const std::string &fileName) {
+    return QString::fromStdString(fileName);
+}
 
 } // namespace
 
@@ -25,7 +27,9 @@ void TStream::Fail(const std::string &what, const std::string &reason) const {
     throw EStreetError(what + ": " + reason + " at " + Where(*this));
 }
 
-void TStream::Fail(const char *what, const std::string &reason) const { Fail(std::string(what), reason); }
+void TStream::Fail(const char *what, const std::string &reason) const {
+    Fail(std::string(what), reason);
+}
 
 void TStream::FailShort(const char *what, int64_t need) const {
     Fail(what, "unexpected end of data (need " + std::to_string(need) + " bytes, " +
@@ -132,7 +136,8 @@ void TMemoryStream::Write(const void *buffer, int64_t count) {
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == TSeekOrigin::Begin ? 0 : origin == TSeekOrigin::Current ? pos_ : Size();
-    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
+    if ((offset < 0 && base + offset < 0) ||
+        (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
         Fail("TMemoryStream.Seek", "position out of range");
     pos_ = base + offset;
     return pos_;
@@ -165,6 +170,9 @@ TFileStream::TFileStream(const std::string &fileName) : name_(fileName) {
     file_ = std::fopen(fileName.c_str(), "rb");
     if (!file_)
         RaiseStreetError("TFileStream.Create", "cannot open " + fileName + ": " + std::strerror(errno));
+    // Reads pass through the stream's own buffer (or go straight to the caller): a second one in stdio
+    // would only copy every byte once more.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     // A folder opens on some systems and reports a size of about 2^63; only regular files are read.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::path(fileName), ec)) {
@@ -172,7 +180,8 @@ TFileStream::TFileStream(const std::string &fileName) : name_(fileName) {
         file_ = nullptr;
         RaiseStreetError("TFileStream.Create", "cannot open " + fileName + ": not a file");
     }
-    if (std::fseek(file_, 0, SEEK_END) != 0 || (size_ = ftello(file_)) < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+    if (std::fseek(file_, 0, SEEK_END) != 0 || (size_ = ftello(file_)) < 0 ||
+        std::fseek(file_, 0, SEEK_SET) != 0) {
         std::fclose(file_);
         file_ = nullptr;
         RaiseStreetError("TFileStream.Create", "cannot read " + fileName);
@@ -184,21 +193,75 @@ TFileStream::~TFileStream() {
         std::fclose(file_);
 }
 
-int64_t TFileStream::Read(void *buffer, int64_t count) {
-    if (count <= 0 || pos_ >= size_)
+namespace {
+
+// A scattered reader fetches a small block at a time; a reader running on through the file gets ever
+// larger ones, up to the largest.
+constexpr int64_t SmallFileBlock = 4096;
+constexpr int64_t LargeFileBlock = 256 * 1024;
+
+} // namespace
+
+int64_t TFileStream::ReadAt(int64_t at, void *buffer, int64_t count) {
+    if (filePos_ != at && fseeko(file_, at, SEEK_SET) != 0) {
+        filePos_ = -1;
         return 0;
-    if (ftello(file_) != pos_ && fseeko(file_, pos_, SEEK_SET) != 0)
-        return 0;
-    const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(std::min(count, size_ - pos_)), file_);
-    pos_ += static_cast<int64_t>(n);
+    }
+    const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(count), file_);
+    filePos_ = n == static_cast<std::size_t>(count) ? at + count : -1;
     return static_cast<int64_t>(n);
 }
 
-void TFileStream::Write(const void *, int64_t) { Fail("TFileStream.Write", "the file is open for reading only"); }
+void TFileStream::Refill() {
+    const bool onward = bufferLength_ > 0 && pos_ == bufferStart_ + bufferLength_;
+    const int64_t capacity =
+        onward ? std::min(std::max(bufferLength_, SmallFileBlock) * 2, LargeFileBlock) : SmallFileBlock;
+    if (capacity > bufferCapacity_ || !buffer_) {
+        buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(capacity));
+        bufferCapacity_ = capacity;
+    }
+    bufferStart_ = pos_;
+    bufferLength_ = ReadAt(pos_, buffer_.get(), std::min(capacity, size_ - pos_));
+}
+
+int64_t TFileStream::Read(void *buffer, int64_t count) {
+    if (count <= 0 || pos_ >= size_)
+        return 0;
+    count = std::min(count, size_ - pos_);
+    auto *out = static_cast<uint8_t *>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t buffered = bufferStart_ + bufferLength_ - pos_;
+        if (pos_ >= bufferStart_ && buffered > 0) {
+            const int64_t n = std::min(count - done, buffered);
+            std::memcpy(out + done, buffer_.get() + (pos_ - bufferStart_), static_cast<std::size_t>(n));
+            pos_ += n;
+            done += n;
+        } else if (count - done >= LargeFileBlock) {
+            // A large read goes straight to the caller.
+            const int64_t want = count - done;
+            const int64_t n = ReadAt(pos_, out + done, want);
+            pos_ += n;
+            done += n;
+            if (n < want)
+                break;
+        } else {
+            Refill();
+            if (bufferLength_ == 0)
+                break;
+        }
+    }
+    return done;
+}
+
+void TFileStream::Write(const void *, int64_t) {
+    Fail("TFileStream.Write", "the file is open for reading only");
+}
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == TSeekOrigin::Begin ? 0 : origin == TSeekOrigin::Current ? pos_ : size_;
-    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
+    if ((offset < 0 && base + offset < 0) ||
+        (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
         Fail("TFileStream.Seek", "position out of range");
     pos_ = base + offset;
     return pos_;
@@ -209,7 +272,8 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 TSaveFileStream::TSaveFileStream(const std::string &fileName)
     : file_(std::make_unique<QSaveFile>(QPath(fileName))), name_(fileName) {
     if (!file_->open(QIODevice::WriteOnly))
-        RaiseStreetError("TSaveFileStream.Create", "cannot write " + fileName + ": " + file_->errorString().toStdString());
+        RaiseStreetError("TSaveFileStream.Create",
+                         "cannot write " + fileName + ": " + file_->errorString().toStdString());
 }
 
 TSaveFileStream::~TSaveFileStream() {
@@ -217,7 +281,9 @@ TSaveFileStream::~TSaveFileStream() {
         file_->cancelWriting();
 }
 
-int64_t TSaveFileStream::Read(void *, int64_t) { return 0; }
+int64_t TSaveFileStream::Read(void *, int64_t) {
+    return 0;
+}
 
 void TSaveFileStream::Write(const void *buffer, int64_t count) {
     if (count <= 0)
@@ -227,18 +293,25 @@ void TSaveFileStream::Write(const void *buffer, int64_t count) {
 }
 
 int64_t TSaveFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t base = origin == TSeekOrigin::Begin ? 0 : origin == TSeekOrigin::Current ? file_->pos() : file_->size();
+    int64_t base = origin == TSeekOrigin::Begin     ? 0
+                   : origin == TSeekOrigin::Current ? file_->pos()
+                                                    : file_->size();
     if (base + offset < 0 || !file_->seek(base + offset))
         Fail("TSaveFileStream.Seek", "position out of range");
     return file_->pos();
 }
 
-int64_t TSaveFileStream::Position() const { return file_->pos(); }
-int64_t TSaveFileStream::Size() const { return file_->size(); }
+int64_t TSaveFileStream::Position() const {
+    return file_->pos();
+}
+int64_t TSaveFileStream::Size() const {
+    return file_->size();
+}
 
 void TSaveFileStream::Commit() {
     if (!file_->commit())
-        RaiseStreetError("TSaveFileStream.Commit", "cannot save " + name_ + ": " + file_->errorString().toStdString());
+        RaiseStreetError("TSaveFileStream.Commit",
+                         "cannot save " + name_ + ": " + file_->errorString().toStdString());
 }
 
 void SaveBytesToFile(const std::string &fileName, const void *bytes, std::size_t n) {

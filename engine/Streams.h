@@ -76,8 +76,8 @@ public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<uint8_t> bytes, std::string name = {})
         : data_(std::move(bytes)), name_(std::move(name)) {}
-    TMemoryStream(const void *bytes, std::size_t n) : data_(static_cast<const uint8_t *>(bytes),
-                                                            static_cast<const uint8_t *>(bytes) + n) {}
+    TMemoryStream(const void *bytes, std::size_t n)
+        : data_(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + n) {}
 
     int64_t Read(void *buffer, int64_t count) override;
     void Write(const void *buffer, int64_t count) override;
@@ -107,7 +107,9 @@ private:
     std::string name_;
 };
 
-// A read-only stream over a file (for large files read piecewise, such as survey files).
+// A read-only stream over a file (for large files read piecewise, such as survey files, and street files
+// read record by record). Small reads come from a buffer of its own that grows while the reading runs on
+// through the file, so that a scattered reader does not fetch more than it needs.
 class TFileStream : public TStream {
 public:
     // Throws EStreetError "TFileStream.Create: cannot open NAME: reason".
@@ -124,10 +126,19 @@ public:
     std::string Name() const override { return name_; }
 
 private:
+    // Up to count bytes of the file from offset at; fewer at its end or on an error.
+    int64_t ReadAt(int64_t at, void *buffer, int64_t count);
+    void Refill();
+
     std::FILE *file_ = nullptr;
     int64_t pos_ = 0;
     int64_t size_ = 0;
     std::string name_;
+    int64_t filePos_ = 0; // where the file's next read starts; -1 when not known
+    std::unique_ptr<uint8_t[]> buffer_;
+    int64_t bufferCapacity_ = 0;
+    int64_t bufferStart_ = 0; // the file offset of buffer_[0]
+    int64_t bufferLength_ = 0;
 };
 
 // A write stream to a temporary file beside the target; Commit renames it over the target only after a

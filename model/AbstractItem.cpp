@@ -125,6 +125,15 @@ std::vector<TConnectedItems *> TRefHolders::Containers() const {
     return out;
 }
 
+void TOwnContainers::Add(TConnectedItems *c) {
+    if (std::find(begin(), end(), c) != end())
+        return;
+    if (Count_ == Items_.size())
+        RaiseStreetError("TAbstractItem.BindContainer",
+                         "an item owns at most " + std::to_string(Items_.size()) + " containers");
+    Items_[Count_++] = c;
+}
+
 // ---- TAbstractItem: life
 
 TAbstractItem::TAbstractItem() : Points(nullptr, this), Serial_(NewBatchSerial()) {}
@@ -134,8 +143,9 @@ TAbstractItem::~TAbstractItem() {
         Street_->ItemIndex_.ItemRemoved(this);
     // Items leave a street through TStreetStructure::DeleteItems, which has purged every reference to
     // them already. An item freed any other way (never bound to a street) is purged here.
-    for (TConnectedItems *c : Holders_.Containers())
-        c->Remove(this);
+    if (!Holders_.Empty())
+        for (TConnectedItems *c : Holders_.Containers())
+            c->Remove(this);
 }
 
 void TAbstractItem::Create(TStreetStructure &street, const TItemClass *itemClass) {
@@ -152,8 +162,7 @@ void TAbstractItem::Create(TStreetStructure &street, const TItemClass *itemClass
 void TAbstractItem::BindContainer(TConnectedItems &container) {
     container.Owner_ = this;
     container.Bind(Street_);
-    if (std::find(OwnContainers_.begin(), OwnContainers_.end(), &container) == OwnContainers_.end())
-        OwnContainers_.push_back(&container);
+    OwnContainers_.Add(&container);
 }
 
 // ---- Class data

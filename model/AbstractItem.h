@@ -56,6 +56,16 @@ public:
         Map_.reset();
     }
     std::vector<TConnectedItems *> Containers() const;
+    // Calls f with each container, in the order of Containers(), without copying them out; f must not
+    // change the holders.
+    template <class F> void ForEach(F f) const {
+        for (const TEntry &e : Near_)
+            if (e.Holder != nullptr)
+                f(e.Holder);
+        if (Map_)
+            for (const auto &entry : *Map_)
+                f(entry.first);
+    }
 
 private:
     struct TEntry {
@@ -65,6 +75,20 @@ private:
     // A container is counted in exactly one place: an entry here or the table.
     std::array<TEntry, 2> Near_{};
     std::unique_ptr<std::unordered_map<TConnectedItems *, uint32_t>> Map_;
+};
+
+// The containers an item owns: its reference axis and the few its class adds. Kept in the item, so that
+// making one (a street reads hundreds of thousands) allocates nothing for them.
+class TOwnContainers {
+public:
+    // Once each; more than the room here is a fault of the class that binds them (an EStreetError).
+    void Add(TConnectedItems *c);
+    TConnectedItems *const *begin() const { return Items_.data(); }
+    TConnectedItems *const *end() const { return Items_.data() + Count_; }
+
+private:
+    std::array<TConnectedItems *, 3> Items_{};
+    uint8_t Count_ = 0;
 };
 
 // The groups an item added to one batch of its type, the batch named by its serial.
@@ -215,7 +239,7 @@ private:
     Cp1251String GroupName_;
     Cp1251String Comment_;
     TRefHolders Holders_;
-    std::vector<TConnectedItems *> OwnContainers_;
+    TOwnContainers OwnContainers_;
     TBatchOwnerKey Serial_;
     bool Dying_ = false;
     bool KeepIdOnRead_ = false;

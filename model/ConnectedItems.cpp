@@ -367,10 +367,21 @@ void TConnectedItems::LoadFromStream(TStream &stream) {
     }
     if (!Fixed_)
         SetCount(n);
+    // A reference nothing can ever bind (an empty slot, "EMPTYCLS", or a class that does not exist) to a
+    // slot that is empty already is settled now: most items' own reference axis is such a slot, and a
+    // pending entry each would cost a street of a hundred thousand items as many allocations.
+    auto open = [this](std::size_t i) {
+        int code = -1;
+        return Slots_[i] != nullptr || FindTypeByIdent(refs[i].IdentView(), code);
+    };
+    std::size_t first = 0;
+    while (first < refs.size() && !open(first))
+        ++first;
+    if (first == refs.size())
+        return;
     Pending_.assign(Slots_.size(), TPending{});
-    for (std::size_t i = 0; i < refs.size(); ++i)
-        Pending_[i] = {refs[i], true};
-    DropPendingIfDone();
+    for (std::size_t i = first; i < refs.size(); ++i)
+        Pending_[i] = {refs[i], open(i)};
 }
 
 void TConnectedItems::Resolve() {

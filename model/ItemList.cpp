@@ -75,13 +75,11 @@ std::unique_ptr<TAbstractItem> TItemList::MakeItem(const char *where) {
 }
 
 void TItemList::IndexId(TAbstractItem *item) {
-    ById_.emplace(item->ID_, item);
+    ById_.Insert(item->ID_, item);
 }
 
 void TItemList::UnindexId(TAbstractItem *item) {
-    const auto it = ById_.find(item->ID_);
-    if (it != ById_.end() && it->second == item)
-        ById_.erase(it);
+    ById_.Erase(item->ID_, item);
 }
 
 void TItemList::Adopt(std::unique_ptr<TAbstractItem> item) {
@@ -94,7 +92,7 @@ void TItemList::Adopt(std::unique_ptr<TAbstractItem> item) {
 void TItemList::ChangeId(TAbstractItem *item, int32_t id) {
     if (item->ID_ == id)
         return;
-    if (ById_.contains(id))
+    if (ById_.Contains(id))
         RaiseStreetError("TItemList.ChangeId", "type " + TypeText(TypeCode_) +
                                                    " already has an item with id " + std::to_string(id));
     UnindexId(item);
@@ -114,8 +112,7 @@ TAbstractItem *TItemList::AddNew() {
 }
 
 TAbstractItem *TItemList::FindById(int32_t id) const {
-    const auto it = ById_.find(id);
-    return it == ById_.end() ? nullptr : it->second;
+    return ById_.Find(id);
 }
 
 void TItemList::LoadFromStream(TStream &stream) {
@@ -135,7 +132,7 @@ void TItemList::LoadFromStream(TStream &stream) {
     const int32_t n = stream.ReadInt32(what);
     stream.CheckCount(n, MinItemRecordSize, what);
     Items_.reserve(Items_.size() + static_cast<std::size_t>(n));
-    ById_.reserve(ById_.size() + static_cast<std::size_t>(n));
+    ById_.Reserve(ById_.Size() + static_cast<std::size_t>(n));
     for (int32_t k = 0; k < n; ++k) {
         if (MaxId_ == std::numeric_limits<int32_t>::max())
             stream.Fail(what, "no item id left for type " + TypeText(TypeCode_));
@@ -153,7 +150,7 @@ void TItemList::LoadFromStream(TStream &stream) {
             continue;
         }
         const int32_t id = item->ID_;
-        if (id <= 0 || ById_.contains(id)) {
+        if (id <= 0 || ById_.Contains(id)) {
             item->Points.Clear();
             stream.Seek(start, TSeekOrigin::Begin);
             stream.Fail(what, (id <= 0 ? "item id " + std::to_string(id) + " is not positive"
@@ -209,7 +206,7 @@ void TItemList::Append(TItemList &other) {
     if (Items_.empty() && ItemClass_)
         ItemClass_->InitDrawBatches(*Street_);
     const int32_t first = MaxId_ + 1;
-    other.ById_.clear();
+    other.ById_.Clear();
     Items_.reserve(Items_.size() + other.Items_.size());
     for (std::size_t i = 0; i < other.Items_.size(); ++i) {
         std::unique_ptr<TAbstractItem> &item = other.Items_[i];
@@ -236,7 +233,7 @@ void TItemList::Renumber(int32_t first) {
     if (first <= 0 || static_cast<int64_t>(first) + Count() - 1 > std::numeric_limits<int32_t>::max())
         RaiseStreetError("TItemList.Renumber", "ids from " + std::to_string(first) + " for " +
                                                    std::to_string(Count()) + " items out of range");
-    ById_.clear();
+    ById_.Clear();
     for (std::size_t i = 0; i < Items_.size(); ++i) {
         Items_[i]->ID_ = first + static_cast<int32_t>(i);
         IndexId(Items_[i].get());

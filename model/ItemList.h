@@ -10,6 +10,7 @@
 #include "engine/Streams.h"
 #include "model/BatchSeam.h"
 #include "model/HitRank.h"
+#include "model/ItemIdMap.h"
 
 #include "engine/UndefinedValue.h"
 #include <cstdint>
@@ -128,7 +129,7 @@ private:
     int TypeCode_;
     const TItemClass *ItemClass_;
     std::vector<std::unique_ptr<TAbstractItem>> Items_;
-    std::unordered_map<int32_t, TAbstractItem *> ById_;
+    TItemIdMap ById_;
     int32_t MaxId_ = 0;
     uint64_t LastOrder_ = 0;
     std::vector<TAbstractItem *> ToDraw_;

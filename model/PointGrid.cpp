@@ -35,7 +35,7 @@ void TPointGrid::Clear() {
 void TPointGrid::Insert(TStreetPointRec *rec) {
     const double x = rec->X_, y = rec->Y_;
     if (std::isnan(x) || std::isnan(y)) {
-        rec->InGrid_ = false;
+        rec->CellSlot_ = TStreetPointRec::NoCell;
         return;
     }
     const uint64_t key = CellKey(CellIndex(x), CellIndex(y));
@@ -52,21 +52,22 @@ void TPointGrid::Insert(TStreetPointRec *rec) {
     }
     rec->CellKey_ = key;
     rec->CellSlot_ = static_cast<uint32_t>(cell.Recs.size());
-    rec->InGrid_ = true;
     cell.Recs.push_back(rec);
 }
 
 void TPointGrid::Remove(TStreetPointRec *rec) {
-    if (!rec->InGrid_)
+    if (!rec->InGrid())
         return;
-    rec->InGrid_ = false;
+    const uint32_t slot = rec->CellSlot_;
+    rec->CellSlot_ = TStreetPointRec::NoCell;
     auto it = Cells_.find(rec->CellKey_);
     if (it == Cells_.end())
         return;
     std::vector<TStreetPointRec *> &recs = it->second.Recs;
     TStreetPointRec *last = recs.back();
-    recs[rec->CellSlot_] = last;
-    last->CellSlot_ = rec->CellSlot_;
+    recs[slot] = last;
+    if (last != rec)
+        last->CellSlot_ = slot;
     recs.pop_back();
     if (recs.empty())
         Cells_.erase(it);

@@ -129,8 +129,7 @@ void TPointStructure::Recycle(TStreetPointRec *rec) {
     rec->Pool_ = nullptr;
     rec->Index_ = 0;
     rec->CellKey_ = 0;
-    rec->CellSlot_ = 0;
-    rec->InGrid_ = false;
+    rec->CellSlot_ = TStreetPointRec::NoCell;
     Free_.push_back(rec);
 }
 
@@ -138,7 +137,7 @@ TStreetPointRec *TPointStructure::AppendRecord() {
     IdIndexValid_ = false;
     TStreetPointRec *r = Allocate();
     r->Pool_ = this;
-    r->Index_ = Points_.size();
+    r->Index_ = static_cast<uint32_t>(Points_.size());
     Points_.push_back(r);
     if (GridBuilt_)
         Grid_.Insert(r);
@@ -175,7 +174,7 @@ int32_t TPointStructure::AddPoint(const TXYZ &position) {
 void TPointStructure::Reindex(std::size_t from) {
     IdIndexValid_ = false;
     for (std::size_t i = from; i < Points_.size(); ++i)
-        Points_[i]->Index_ = i;
+        Points_[i]->Index_ = static_cast<uint32_t>(i);
 }
 
 void TPointStructure::Delete(int index) {
@@ -428,8 +427,8 @@ void TPointStructure::Append(TPointStructure &other) {
     Points_.reserve(Points_.size() + other.Points_.size());
     for (TStreetPointRec *rec : other.Points_) {
         rec->Pool_ = this;
-        rec->Index_ = Points_.size();
-        rec->InGrid_ = false;
+        rec->Index_ = static_cast<uint32_t>(Points_.size());
+        rec->CellSlot_ = TStreetPointRec::NoCell;
         if (GridBuilt_)
             Grid_.Insert(rec);
         Points_.push_back(rec);

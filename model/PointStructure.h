@@ -20,9 +20,10 @@ class TPointList;
 class TPointStructure;
 class TStreetStructure;
 
-// The point lists using a vertex. Most vertices have one or two users, so those are kept in place and
-// only a vertex with more users allocates: a street of a million vertices would otherwise make a
-// million small allocations to read.
+// The point lists using a vertex. Most vertices have up to four users (a curb, the road way and the
+// lawn or sidewalk beside it meet at a corner), so those are kept in place and only a vertex with more
+// users allocates: a street of a million vertices would otherwise make hundreds of thousands of small
+// allocations to read.
 class TOwnerList {
 public:
     TOwnerList() = default;
@@ -47,7 +48,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t InPlace = 3;
+    static constexpr uint32_t InPlace = 4;
     TPointList **Data() { return Capacity_ > InPlace ? Heap_ : Local_; }
     TPointList *const *Data() const { return Capacity_ > InPlace ? Heap_ : Local_; }
     void Release();
@@ -90,13 +91,16 @@ private:
     friend class TPointStructure;
     friend class TPointGrid;
 
+    // A million of these make a street: the fields are packed to keep a record at 80 bytes.
+    static constexpr uint32_t NoCell = UINT32_MAX;
+    bool InGrid() const { return CellSlot_ != NoCell; }
+
     float X_ = 0, Y_ = 0, Z_ = 0;
     int32_t Id_ = 0;
     TPointStructure *Pool_ = nullptr;
-    std::size_t Index_ = 0; // position in the pool's Points
+    uint32_t Index_ = 0;         // position in the pool's Points
+    uint32_t CellSlot_ = NoCell; // position in its snapping grid cell; NoCell while outside the grid
     uint64_t CellKey_ = 0;
-    uint32_t CellSlot_ = 0;
-    bool InGrid_ = false;
 };
 
 class TPointStructure {

@@ -171,8 +171,9 @@ void TStreetStructure::ReadStream(TStream &stream) {
 }
 
 void TStreetStructure::LoadFromFile(const std::string &fileName) {
-    TMemoryStream stream;
-    stream.LoadFromFile(fileName);
+    // Read as it is parsed: a copy of the whole file in memory would double what opening a large street
+    // takes, for nothing the reader needs.
+    TFileStream stream(fileName);
     LoadFromStream(stream);
     FileName_ = fileName;
 }

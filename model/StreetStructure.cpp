@@ -148,13 +148,13 @@ void TStreetStructure::Clear() {
         }
     NotifyItemsFreeing(*this, items);
     std::vector<TConnectedItems *> holders;
-    for (TAbstractItem *item : items) {
-        for (TConnectedItems *c : item->Holders_.Containers())
+    for (TAbstractItem *item : items)
+        item->Holders_.ForEach([&](TConnectedItems *c) {
             if (c->PurgeMark_ != mark) {
                 c->PurgeMark_ = mark;
                 holders.push_back(c);
             }
-    }
+        });
     for (TConnectedItems *c : holders)
         c->PurgeDying();
     for (TAbstractItem *item : items)
@@ -226,11 +226,12 @@ void TStreetStructure::DeleteItems(std::span<TAbstractItem *const> items) {
     const uint64_t mark = NextPurgeMark();
     std::vector<TConnectedItems *> holders;
     for (TAbstractItem *item : dying)
-        for (TConnectedItems *c : item->Holders_.Containers())
+        item->Holders_.ForEach([&](TConnectedItems *c) {
             if (c->PurgeMark_ != mark) {
                 c->PurgeMark_ = mark;
                 holders.push_back(c);
             }
+        });
     for (TConnectedItems *c : holders)
         c->PurgeDying();
     for (TAbstractItem *item : dying)

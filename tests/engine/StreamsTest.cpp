@@ -1,10 +1,11 @@
-#include "engine/StreetError.h"
 #include "engine/Streams.h"
+#include "engine/StreetError.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 using sptest::ByteBuilder;
@@ -79,6 +80,49 @@ TEST(Streams, FileErrorsNameTheFile) {
     // A folder is no file: an error rather than a read of its reported size.
     TMemoryStream m;
     EXPECT_THROW(m.LoadFromFile(dir.Path().string()), EStreetError);
+}
+
+// A file stream buffers what it reads: whatever the pattern of reads and seeks (small reads running on
+// past a buffer's end, scattered reads, large reads straight to the caller, reads at and past the end),
+// it gives the bytes and positions the same reads give on the file's bytes in memory.
+TEST(Streams, FileReadsMatchTheBytesWhateverThePattern) {
+    sptest::TempDir dir;
+    std::vector<uint8_t> bytes(700 * 1000);
+    uint32_t x = 12345;
+    for (uint8_t &b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    sptest::WriteFileBytes(dir.File("big.bin"), bytes);
+    TFileStream f(dir.File("big.bin"));
+    TMemoryStream m(bytes);
+    struct TStep {
+        int64_t SeekTo; // -1: read on from where the last read ended
+        int64_t Count;
+    };
+    const TStep steps[] = {
+        {-1, 4},      {-1, 3},      {-1, 4096},  {-1, 5000},  {-1, 1},  {0, 16},
+        {-1, 300000}, {4094, 8},    {-1, 70000}, {-1, 4},     {100, 2}, {690000, 9000},
+        {-1, 5000},   {699999, 10}, {700000, 4}, {800000, 4}, {3, 1},   {-1, 1 << 20},
+    };
+    for (const TStep &step : steps) {
+        SCOPED_TRACE("seek " + std::to_string(step.SeekTo) + " read " + std::to_string(step.Count));
+        if (step.SeekTo >= 0) {
+            EXPECT_EQ(f.Seek(step.SeekTo, TSeekOrigin::Begin), m.Seek(step.SeekTo, TSeekOrigin::Begin));
+        }
+        std::vector<uint8_t> a(static_cast<std::size_t>(step.Count), 0xEE), b = a;
+        EXPECT_EQ(f.Read(a.data(), step.Count), m.Read(b.data(), step.Count));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(f.Position(), m.Position());
+    }
+    // Backwards within what was read, as the street reader peeks at a tag and steps back.
+    f.Seek(1000, TSeekOrigin::Begin);
+    const int32_t ahead = f.ReadInt32();
+    f.Seek(-4, TSeekOrigin::Current);
+    EXPECT_EQ(f.ReadInt32(), ahead);
+    int32_t expected;
+    std::memcpy(&expected, bytes.data() + 1000, 4);
+    EXPECT_EQ(ahead, expected);
 }
 
 TEST(Streams, SaveIsAtomic) {

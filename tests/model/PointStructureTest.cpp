@@ -88,6 +88,20 @@ TEST(PointStructure, AddFindAndIndexErrors) {
     EXPECT_THROW(r->SetId(0), EStreetError);
 }
 
+// An id changed out of the pool's order makes the next lookup sort, whichever end of the pool it is at:
+// the table is saved in ascending id order.
+TEST(PointStructure, AnIdSetBelowItsPredecessorUnsortsThePool) {
+    TPointStructure pool;
+    for (int32_t id : {5, 6, 7})
+        pool.NewPoint()->SetId(id);
+    ASSERT_NE(pool.FindById(7), nullptr); // a lookup sorts the pool
+    ASSERT_TRUE(pool.Sorted());
+    pool.Points(2)->SetId(1);
+    EXPECT_FALSE(pool.Sorted());
+    EXPECT_NE(pool.FindById(1), nullptr);
+    EXPECT_EQ(Ids(pool), (std::vector<int32_t>{1, 5, 6}));
+}
+
 TEST(PointStructure, SetStreetOnce) {
     TPointStructure pool;
     int a = 0, b = 0;

@@ -61,6 +61,15 @@ TEST(ConnectedItems, RecordsSlotsAndTheirLimits) {
     g->Resolve();
     EXPECT_EQ(g->Slots(), (std::vector<TAbstractItem *>{b, nullptr, nullptr}));
     EXPECT_TRUE(g->HasPending()); // BORT 99 may still be found by a merge
+
+    // An empty reference read over a slot that holds an item empties it, but only when resolved.
+    one->Put(0, a);
+    TMemoryStream empty(sptest::ConnectdBytes({sptest::EmptyRef()}).Data());
+    one->LoadFromStream(empty);
+    EXPECT_EQ(one->Items(0), a);
+    one->Resolve();
+    EXPECT_EQ(one->Items(0), nullptr);
+    EXPECT_FALSE(one->HasPending());
 }
 
 TEST(ConnectedItems, TranslateMovesASharedVertexOnce) {

@@ -446,6 +446,15 @@ TEST_F(CalcAreaSources, MarkingTypesGiveTheirOwnFigures) {
         EXPECT_TRUE(row("1.21").AreaUnknown);
     }
     EXPECT_EQ(row("1.22").Count, 0);
+
+    // A stop within the bounds of a triangular area but wholly beside its fill is not the area's.
+    auto *triangle =
+        MakeAs<TCalcAreaItem>(street, CalcAreaTypeCode, {{100, 0, 0}, {120, 0, 0}, {100, 10, 0}});
+    MakeAs<TRazmetStopItem>(street, RazmetStopTypeCode, {{112, 8, 0}, {119, 8, 0}});
+    triangle->CalcMarkings();
+    for (const TRazmetSumRecord &r : triangle->MarkingRows)
+        if (r.Name == Cp("1.17"))
+            EXPECT_EQ(r.Count, 0);
 }
 
 TEST_F(CalcAreaSources, AFigureWithAGlyphMissingKeepsItsKnownPaint) {

@@ -5,6 +5,7 @@
 #include "engine/Cp1251Qt.h"
 #include "engine/DataFiles.h"
 #include "engine/Directory.h"
+#include "shell/FormPlacement.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -96,6 +97,22 @@ TEST_F(DirectoryForm, TheFolderButtonAsksCaptionedWithTheNameAndStoresTheChoiceA
     EXPECT_EQ(form.ShownDirectory(), chosen);
     EXPECT_EQ(StoredNamedDirectory(DictionaryDirName()), Cp1251String(folders_.Path().string()));
     EXPECT_FALSE(start.isEmpty());
+    // The name at the top of the list has its folder chosen the same way.
+    auto *box = form.findChild<QComboBox *>("DirNamesBox");
+    box->setCurrentIndex(0);
+    const QString first = box->itemText(0);
+    ASSERT_NE(first, "Каталог словарей");
+    prompts_.Directory(chosen);
+    form.findChild<QToolButton *>("DirSB")->click();
+    EXPECT_EQ(prompts_.Log().last(), "directory: " + first);
+    EXPECT_EQ(form.ShownDirectory(), chosen);
+}
+
+TEST_F(DirectoryForm, OpensCentredInItsWorkArea) {
+    TDirectoryForm form;
+    const TWorkArea area = WorkAreaOf(&form);
+    EXPECT_EQ(form.x(), (area.Left + area.Right - form.width()) / 2);
+    EXPECT_EQ(form.y(), (area.Top + area.Bottom - form.height()) / 2);
 }
 
 TEST_F(DirectoryForm, AFolderTheSettingsCannotHoldIsRefusedWithAMessage) {
