@@ -172,9 +172,9 @@ TEST_F(CadAutoImport, ABrokenFileIsListedAndTheOthersGoOnAndCancellingStopsBefor
 
 // ---- An ezdxf drawing exported as text and imported: the items lie on ezdxf's geometry
 
-std::vector<std::string> FileLines(const std::filesystem::path &file) {
+TCadTextLines FileLines(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return SplitCadTextLines(bytes);
 }
 
