@@ -291,6 +291,15 @@ TEST_F(TextImportWindow, TheMenusOfferTheTypesOfTheFileAndTheMemoCommandOnlyForT
     }
 }
 
+// With no street open (the window stays on top after the last one closed) an import does nothing.
+TEST_F(TextImportWindow, WithNoStreetOpenAnImportDoesNothing) {
+    TTextImportForm form;
+    form.findChild<QPlainTextEdit *>(QStringLiteral("TextMemo"))
+        ->setPlainText("LWPolyLine\n2\n0;0;0;\n5;0;0;\n");
+    form.ImportAsType(BortTypeCode);
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+}
+
 TEST_F(TextImportWindow, TheFolderIsWrittenAfterEveryChoiceAlsoACancelledOne) {
     const QString folder = QString::fromStdString(dir.Path().string());
     RegWriteString(Cp1251String("TextImportForm"), Cp1251String("ImportDir"), Cp1251String("/nowhere"));
