@@ -107,6 +107,20 @@ std::string NumberText(double v, int digits) {
     return std::string(buf, r.ptr);
 }
 
+// A fresh folder under the system's temporary one, made the temporary folder of the process (TMPDIR
+// is what both Qt and std::filesystem read); empty when it cannot be made, leaving TMPDIR alone.
+static std::filesystem::path RunTempFolder() {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return {};
+    std::string pattern = (base / "spbench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    setenv("TMPDIR", pattern.c_str(), 1);
+    return pattern;
+}
+
 } // namespace spbench
 
 int main(int argc, char **argv) {
@@ -118,6 +132,10 @@ int main(int argc, char **argv) {
     // Pictures, tables and libraries are looked up beside the executable, and the programs are not there:
     // without this the benches would measure the fallbacks of missing data files.
     setenv("STREETPLAN_DATAFILES", SP_BENCH_BUILD_DATAFILES, 0);
+    // The scenes write streets, sheets and CAD files of hundreds of megabytes into temporary folders, and
+    // several keep their scene alive to the end on purpose (GL contexts do not survive static teardown):
+    // they all write under one folder of this run, removed when the run ends.
+    const std::filesystem::path runFolder = RunTempFolder();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -152,5 +170,8 @@ int main(int argc, char **argv) {
                     name.c_str(), NumberText(f.Ours).c_str(), f.Unit.c_str(), NumberText(f.Baseline).c_str(),
                     f.Unit.c_str(), NumberText(f.Baseline != 0 ? f.Ours / f.Baseline : 0.0, 4).c_str());
     benchmark::Shutdown();
+    std::error_code ignored;
+    if (!runFolder.empty())
+        std::filesystem::remove_all(runFolder, ignored);
     return 0;
 }

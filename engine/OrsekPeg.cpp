@@ -119,8 +119,8 @@ void TOrsekPegCoder::UnPackIcon(uint8_t *Dest, int32_t ImgSize, const uint8_t *D
         RaiseStreetError(where, "ImgSize<>fWidth * fHeight div 64 div 2 * 3");
     int16_t m[64];
     GetMultipliers(m);
-    // The thumbnail is the block mean: DC * M[0] / 64, as the full decode reconstructs a lone DC.
-    const int32_t dcMul = static_cast<uint16_t>(m[0]);
+    // The thumbnail is the block mean: DC * M[0] / 64, as the full decode reconstructs a lone DC, with
+    // the product kept to 16 bits as the full decode keeps it.
     const int64_t size = DataSize < 0 ? 0 : DataSize;
     int64_t at = 0;
     uint8_t *out = Dest;
@@ -140,7 +140,7 @@ void TOrsekPegCoder::UnPackIcon(uint8_t *Dest, int32_t ImgSize, const uint8_t *D
             RaiseStreetError(where, std::string("plane ") + PlaneNames[i] + " holds " + std::to_string(got) +
                                         " DC values, expected " + std::to_string(blocks));
         for (int32_t b = 0; b < blocks; ++b) {
-            const int32_t v = p.Coefs[b] * dcMul / 64;
+            const int32_t v = static_cast<int16_t>(p.Coefs[b] * m[0]) / 64;
             out[b] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
         }
         out += blocks;

@@ -103,6 +103,7 @@ public:
         for (QWidget *w : form.JobControls())
             w->setEnabled(false);
         form.stop_ = false;
+        form.eventsClock_.invalidate();
         ui.XProgressBar->setValue(0);
         ui.YProgressBar->setValue(0);
         ui.StopSB->setEnabled(true);
@@ -428,7 +429,10 @@ void TPlanDefineEditorForm::Progress(int column, int row, int lastColumn, int la
     ui_->XProgressBar->setValue(column);
     ui_->YProgressBar->setMaximum(lastRow);
     ui_->YProgressBar->setValue(row);
-    QCoreApplication::processEvents();
+    if (!eventsClock_.isValid() || eventsClock_.hasExpired(ProgressEventsMs)) {
+        QCoreApplication::processEvents();
+        eventsClock_.start();
+    }
     stop = stop_;
 }
 

@@ -19,6 +19,7 @@
 
 #include "shell/ToolDialog.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 
@@ -54,6 +55,8 @@ public:
     }
     // The caption of the PDF pseudo-printer in the printer menu.
     static QString PdfCaption() { return QStringLiteral("PDF"); }
+    // Often enough for bars that move smoothly and a Stop that answers at once.
+    static constexpr int ProgressEventsMs = 25;
 
     // Makes the form, binds the sheet, puts the form's top-left corner at the point (pulled onto the
     // screen), shows it modally and frees it.
@@ -92,7 +95,9 @@ public:
     void LoadStampClick(TStampCorner corner);
     void SaveStampClick(TStampCorner corner);
     void KillStampClick(TStampCorner corner);
-    // The progress of every job: the bars follow the tile, the window answers, stop is the Stop button's.
+    // The progress of every job: the bars follow the tile, stop is the Stop button's. The window answers
+    // (repaints the bars, takes a press of Stop) at the first tile of a job and then at most every
+    // ProgressEventsMs, not at every tile: a tile of a packed file takes a millisecond or two.
     void Progress(int column, int row, int lastColumn, int lastRow, bool &stop);
 
     // The buttons of a corner's stamp.
@@ -147,6 +152,7 @@ private:
     bool updating_ = false;
     bool stop_ = true;
     bool jobRunning_ = false;
+    QElapsedTimer eventsClock_; // since the window last answered in a job; invalid before its first tile
 };
 
 // The street's name as the window holds it ("Street.zrv" style for a new street), without folder.

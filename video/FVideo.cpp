@@ -538,7 +538,12 @@ void ToBitmap(const std::vector<uint8_t> &yuv, int32_t w, int32_t h, TBitmap &bm
     YuvToBgrxSse2(yuv.data(), w, h, bmp.ScanLine(0), bmp.ScanLine(1) - bmp.ScanLine(0));
 }
 void ToBitmap(const std::vector<uint8_t> &yuv, int32_t w, int32_t h, TFrameBitmap &bmp) {
-    bmp.SetSize(w, h);
+    // The conversion writes every byte of a picture of its size, so the one kept from the frame before is
+    // not cleared first: stepping through a survey spares a pass over every pixel of every frame.
+    const std::ptrdiff_t stride = std::ptrdiff_t(w) * 4;
+    if (bmp.Width != w || bmp.Height != h || bmp.Stride != stride ||
+        bmp.Bits.size() != std::size_t(stride) * std::size_t(h))
+        bmp.SetSize(w, h);
     YuvToBitmap(bmp, yuv.data(), w, h);
 }
 } // namespace

@@ -98,14 +98,15 @@ TEST(TOrsekPegCoder, AllZeroFrameDecodesToZerosAndGreenPixels) {
 
 TEST(TOrsekPegCoder, LoneDcReconstructsTheBlockMeanAndItsThumbnail) {
     // Quality 2: a DC of 256 gives 128 in every sample and thumbnail 128. At other qualities the
-    // thumbnail is still the block's mean (DC * M[0] / 64).
+    // thumbnail is still the block's mean (DC * M[0] / 64). Where DC * M[0] leaves 16 bits (quality 5 has
+    // M[0] = 256) the full decode wraps the product, and the thumbnail shows the same sample, not a clamp.
     struct TCase {
         int Q;
         int16_t Dc;
         int Sample;
     };
-    for (const TCase &c :
-         {TCase{2, 256, 128}, TCase{2, 101, 50}, TCase{0, 400, 50}, TCase{5, 25, 100}, TCase{2, -50, 0}}) {
+    for (const TCase &c : {TCase{2, 256, 128}, TCase{2, 101, 50}, TCase{0, 400, 50}, TCase{5, 25, 100},
+                           TCase{2, -50, 0}, TCase{5, 300, 176}, TCase{5, -200, 224}, TCase{5, 200, 0}}) {
         SCOPED_TRACE("q " + std::to_string(c.Q) + " dc " + std::to_string(c.Dc));
         TOrsekPegCoder coder(16, 16, c.Q);
         TPlanes planes(16, 16);

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -370,6 +371,12 @@ TEST_F(FVideoFileTest, FramesAndThumbnailsDecodeIntoBothBitmapKinds) {
         EXPECT_EQ(std::memcmp(bmp.ScanLine(y), frame.ScanLine(y), 64), 0) << y;
     for (int y = 0; y < 2; ++y)
         EXPECT_EQ(std::memcmp(bicon.ScanLine(y), icon.ScanLine(y), 8), 0) << y;
+    // A picture of the same size kept from before is written over whole, its unused fourth bytes too.
+    TFrameBitmap kept;
+    kept.SetSize(16, 16);
+    std::fill(kept.Bits.begin(), kept.Bits.end(), uint8_t(0xAB));
+    s.GetFrame(1, kept);
+    EXPECT_EQ(kept.Bits, frame.Bits);
     // Sharpening changes the picture; 100 % is the strongest, not none.
     TFrameBitmap sharp50, sharp100;
     v->SetSharpenPercent(50);

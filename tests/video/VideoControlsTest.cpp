@@ -2,18 +2,23 @@
 // edits on the plan and on the picture, the info lines and trajectories turned into design lines.
 #include "SurveyBuilder.h"
 
+#include "engine/DxRenderer.h"
 #include "engine/StreetError.h"
 #include "model/ItemList.h"
 #include "model/StreetStructure.h"
 #include "objects/DesignLine.h"
 #include "objects/RegisterObjects.h"
+#include "platform/d3d9/RecordingDevice.h"
 #include "shell/ScriptedPrompts.h"
+#include "tools/make-survey/MakeSurvey.h"
 #include "video/VideoPlanCtrl2.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <map>
 #include <numbers>
 
 using namespace surveytest;
@@ -47,6 +52,7 @@ protected:
         host.ReadOnly = [this] { return readOnly_; };
         host.Street = [this] { return street_.get(); };
         host.PopupPosition = [] { return QPoint(10, 10); };
+        host.DrawListeners = &draws_;
         controls_ = std::make_unique<TVideoPlanControls2>(host);
     }
 
@@ -74,6 +80,7 @@ protected:
     TScriptedPrompts prompts_;
     TUserPromptsGuard guard_{prompts_};
     TVideoPlanDrawer2 drawer_{[] { return nullptr; }, [] { return nullptr; }};
+    TListenerList<const TDxDrawParams &> draws_;
     std::unique_ptr<TStreetStructure> street_;
     bool videoShown_ = true, readOnly_ = false;
     int refreshes_ = 0;
@@ -117,6 +124,11 @@ TEST_F(VideoControls, DownOnTheLastFrameStaysAndTheTimeFollows) {
     EXPECT_TRUE(controls_->PlayForw->AutoRep);
     EXPECT_TRUE(controls_->FastRev->AutoRep);
     EXPECT_FALSE(controls_->OpenVideo->AutoRep);
+    // Three actions stay pressed while on; the others act once.
+    for (const TFloatingAction *a : {controls_->NoDrawOver, controls_->TraectoryDraw, controls_->SlopeDraw})
+        EXPECT_TRUE(a->Toggle) << a->objectName().toStdString();
+    for (const TFloatingAction *a : {controls_->PlayForw, controls_->OpenVideo, controls_->AddCorrection})
+        EXPECT_FALSE(a->Toggle) << a->objectName().toStdString();
     controls_->ZoomUp->Click();
     EXPECT_FLOAT_EQ(drawer_.Zoom, 1.1f);
 }
@@ -268,6 +280,8 @@ TEST_F(VideoControls, TiesAreEditedInWritableFilesAndTheSelectionNeverOutlivesIt
     EXPECT_NEAR(f->Ties(0).X, 5, 1e-5);
     EXPECT_NEAR(f->Ties(0).Y, 1, 1e-5);
     EXPECT_EQ(controls_->CorrectionY->GetInfo(), QStringLiteral(" 1.00"));
+    f->Ties(0).Z = -2.5f;
+    EXPECT_EQ(controls_->CorrectionZ->GetInfo(), QStringLiteral("-2.50"));
     // On the plan it goes where the pointer is.
     videoShown_ = false;
     mode_->MouseMove(Left(7, -3, false));
@@ -334,6 +348,65 @@ TEST_F(VideoControls, RotatingAndScalingTiesOnThePlan) {
     right.Y = -25;
     mode_->MouseDown(right);
     EXPECT_EQ(controls_->SelectedTie(), &f->Ties(1));
+    // On the picture every tie moves by the drag's step: 100 pixels right is 1 m left of the heading.
+    videoShown_ = true;
+    mode_->MouseDown(Left(200, 200, true));
+    mode_->MouseMove(Left(300, 200, false));
+    EXPECT_NEAR(f->Ties(0).X, 3, 1e-4);
+    EXPECT_NEAR(f->Ties(0).Y, 5, 1e-4);
+    EXPECT_NEAR(f->Ties(1).Y, 25, 1e-4);
+}
+
+TEST_F(VideoControls, ARightPressOnThePlanSelectsTheNearestTie) {
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    TFVideoFile *f = drawer_.CurrentFile();
+    for (const TXYZ &p : {TXYZ{-10, 0, 0}, TXYZ{10, 0, 0}, TXYZ{0, 10, 0}}) {
+        TVideoTieRec &t = f->AddTie();
+        t.X = p.x;
+        t.Y = p.y;
+    }
+    videoShown_ = false;
+    controls_->TranslateCorrection->Click();
+    ASSERT_EQ(mode_, controls_->TranslateCorrectionsMode);
+    struct TCase {
+        int X, Y; // pixels: the ground point is (X, -Y)
+        int Tie;
+    };
+    for (const TCase c : {TCase{9, 0, 1}, TCase{-9, 0, 0}, TCase{1, -9, 2}, TCase{-4, -6, 2}}) {
+        TMouseEventArgs right;
+        right.Button = Qt::RightButton;
+        right.Buttons = Qt::RightButton;
+        right.X = c.X;
+        right.Y = c.Y;
+        mode_->MouseDown(right);
+        EXPECT_EQ(controls_->SelectedTie(), &f->Ties(c.Tie)) << c.X << "," << c.Y;
+    }
+}
+
+TEST_F(VideoControls, ChoosingAnotherOpenSurveyShowsItsFrameNearestTheCar) {
+    // The car stands at the origin, halfway along both drives.
+    TFileSpec spec;
+    spec.Streams = {StreamOf(Straight(30, -15.5, 0, 0))};
+    const std::string a = Write("a.FVideo", spec);
+    spec.Streams = {StreamOf(Straight(30, -15.5, 2, 0))};
+    controls_->OpenFiles({QString::fromStdString(a), QString::fromStdString(Write("b.FVideo", spec))});
+    ASSERT_EQ(drawer_.FileCount(), 2);
+    ASSERT_EQ(drawer_.CurrentFileName(), dir_.File("b.FVideo"));
+    controls_->ChooseFile(1);
+    EXPECT_EQ(drawer_.CurrentFileName(), a);
+    EXPECT_EQ(drawer_.FrameIndex(), 15);
+}
+
+TEST_F(VideoControls, TheRulerWorksOnThePictureOfAnOpenSurveyOnly) {
+    bool valid = true;
+    controls_->VertSizeMode->OnCheckContext(controls_->VertSizeMode, valid);
+    EXPECT_FALSE(valid) << "no survey open";
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    controls_->VertSizeMode->OnCheckContext(controls_->VertSizeMode, valid);
+    EXPECT_TRUE(valid);
+    videoShown_ = false;
+    controls_->VertSizeMode->OnCheckContext(controls_->VertSizeMode, valid);
+    EXPECT_FALSE(valid) << "the plan is shown";
 }
 
 TEST_F(VideoControls, InfoLinesOfTheFrameShown) {
@@ -364,6 +437,9 @@ TEST_F(VideoControls, InfoLinesOfTheFrameShown) {
     EXPECT_EQ(prompts_.LastEditDefault(), QStringLiteral("12.00"));
     EXPECT_EQ(controls_->VideoPathInfo->GetInfo(), QStringLiteral("100.0"));
     EXPECT_FLOAT_EQ(drawer_.CurrentFile()->GetPathOffset(), -88);
+    prompts_.EnterText(QStringLiteral("50"));
+    controls_->VideoPathInfo->DoClick();
+    EXPECT_EQ(prompts_.LastEditDefault(), QStringLiteral("100.00")) << "the path as now shown";
 }
 
 TEST_F(VideoControls, TrajectoriesBecomeDesignLines) {
@@ -382,4 +458,82 @@ TEST_F(VideoControls, TrajectoriesBecomeDesignLines) {
     ASSERT_EQ(street_->Selection().Count(), 1);
     EXPECT_EQ(street_->Selection().Items(0), lines.Items(1));
     EXPECT_EQ(dynamic_cast<TDesignLineItem *>(lines.Items(1))->Comment().ToUtf8(), "a.FVideo");
+}
+
+TEST_F(VideoControls, ALostFrameFileIsAskedForFromTheSurveysFolder) {
+    // The recorder's path is gone; the frames lie in a folder beside the survey. The dialog starts in the
+    // survey's folder, not in the folder the program runs in, with the referenced file's bare name.
+    makesurvey::TSurveyOptions o;
+    o.Width = o.Height = 32;
+    o.Seconds = 1.0;
+    o.Supersample = 1;
+    o.FrameFile = dir_.File("moved/lost.LVideo");
+    std::filesystem::create_directories(std::filesystem::path(o.FrameFile).parent_path());
+    o.FrameReference = "D:\\Recorder\\lost.LVideo";
+    const std::string survey = dir_.File("surveys/run.FVideo");
+    std::filesystem::create_directories(std::filesystem::path(survey).parent_path());
+    makesurvey::WriteSurvey(survey, o);
+    ASSERT_NE(std::filesystem::current_path(), std::filesystem::path(survey).parent_path());
+
+    prompts_.Files({QString::fromStdString(o.FrameFile)});
+    controls_->OpenFiles({QString::fromStdString(survey)});
+    ASSERT_TRUE(prompts_.LastFileRequest().has_value());
+    const TFileDialogRequest &r = *prompts_.LastFileRequest();
+    EXPECT_EQ(r.Title, QStringLiteral("Потеряна ссылка на файл LVideo"));
+    EXPECT_EQ(r.Filter, QStringLiteral("*.LVideo|*.LVideo"));
+    EXPECT_EQ(r.FileName, QString::fromStdString(dir_.File("surveys") + "/lost.LVideo"));
+    ASSERT_NE(drawer_.CurrentFile(), nullptr) << "the frames picked are taken";
+    EXPECT_EQ(drawer_.CurrentFile()->FrameFileName(), o.FrameFile);
+}
+
+TEST_F(VideoControls, OverlaysDrawWhatIsSwitchedOnAndNothingWithoutASurvey) {
+    auto device = std::make_shared<TRecordingDevice>(200, 100);
+    TDisplayRenderer renderer(device);
+    TDxDrawParams params;
+    params.Renderer = &renderer;
+    renderer.BeginDraw();
+    // The line vertices drawn by one round of the listeners, by colour.
+    auto lines = [&] {
+        device->ClearRecord();
+        draws_.Call(params);
+        std::map<D3DCOLOR, std::vector<TRecordedVertex>> byColour;
+        for (const TRecordedDraw &d : device->Draws())
+            for (const TRecordedVertex &v : d.Vertices())
+                byColour[v.Color].push_back(v);
+        return byColour;
+    };
+    EXPECT_TRUE(lines().empty()) << "no survey open";
+
+    controls_->OpenFiles({QString::fromStdString(Drive())});
+    TVideoTieRec &tie = drawer_.CurrentFile()->AddTie();
+    tie.X = 3;
+    EXPECT_TRUE(lines().empty()) << "tracks, ties and the ruler are off";
+    controls_->TraectoryDraw->Click();
+    EXPECT_FALSE(lines().empty()) << "the track and the tie";
+    controls_->TraectoryDraw->Click();
+
+    // The ruler held to the road: a pole of 10 m above the point and 5 m below it with a cross every metre,
+    // and across the road long ticks every metre and short ones every decimetre.
+    controls_->MoveVertSize->Click();
+    ASSERT_EQ(mode_, controls_->VertSizeMode);
+    mode_->MouseDown(Left(0, 0, true));
+    const auto ruler = lines();
+    const auto pink = ruler.find(MakeD3DColor(255, 0, 128, 255)),
+               magenta = ruler.find(MakeD3DColor(255, 0, 255, 128));
+    ASSERT_TRUE(pink != ruler.end() && magenta != ruler.end());
+    float top = 0, bottom = 0;
+    for (const TRecordedVertex &v : pink->second)
+        top = std::min(top, v.Z);
+    for (const TRecordedVertex &v : magenta->second)
+        bottom = std::max(bottom, v.Z);
+    EXPECT_FLOAT_EQ(top, -10);
+    EXPECT_FLOAT_EQ(bottom, 5);
+    std::map<int, float> ticks; // decimetres across: half length
+    const std::vector<TRecordedVertex> &p = pink->second;
+    for (std::size_t i = 0; i + 1 < p.size(); i += 2)
+        if (p[i].Z == 0 && p[i].Y == p[i + 1].Y && p[i].Y != 0 && p[i].X == -p[i + 1].X)
+            ticks[int(std::lround(p[i].Y * 10))] = std::fabs(p[i].X);
+    ASSERT_EQ(ticks.size(), 200u);
+    for (const auto &[dm, half] : ticks)
+        EXPECT_FLOAT_EQ(half, dm % 10 == 0 ? 1.0f : 0.2f) << dm << " dm";
 }

@@ -2,12 +2,17 @@
 // which lens grid a stream gets, and the camera chain against a model of the mounting worked out here.
 #include "SurveyBuilder.h"
 
+#include "engine/DxRenderer.h"
 #include "engine/StreetError.h"
+#include "model/ItemTypes.h"
+#include "objects/SurveyHeights.h"
+#include "platform/d3d9/RecordingDevice.h"
 #include "shell/ScriptedPrompts.h"
 #include "video/VideoPlan2.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -60,13 +65,92 @@ TEST(FrameRect, FitsTheFrameCentredAndZoomed) {
         {1920, 1088, 1280, 720, 1.0f, {5, 0, 1275, 720}},
         // Half a pixel each side goes to the even neighbour: 7 / 2 = 3.5 -> 4, 5 / 2 = 2.5 -> 2.
         {7, 5, 7, 5, 1.0f, {-1, 0, 7, 4}},
+        // A side of nothing, of the frame or of the view, leaves no rectangle.
         {640, 480, 0, 720, 1.0f, {}},
+        {640, 480, 1280, 0, 1.0f, {}},
+        {0, 480, 1280, 720, 1.0f, {}},
+        {640, 0, 1280, 720, 1.0f, {}},
     };
     for (const TCase &c : cases) {
         const TFrameRect r = FitFrameRect(c.W, c.H, c.VW, c.VH, c.Zoom);
         EXPECT_EQ(r, c.Rect) << c.W << "x" << c.H << " in " << c.VW << "x" << c.VH << " at " << c.Zoom << ": "
                              << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
     }
+}
+
+TEST_F(VideoDrawer, SlopeMeasuresReadTheNearestFramesRawRecordWhileTheDrawerLives) {
+    TFileSpec spec;
+    spec.Streams = {Stream(Straight(30, 0, 0, 0))};
+    const std::string f = Write("heights.FVideo", spec);
+    {
+        TVideoPlanDrawer2 drawer{[] { return nullptr; }, [] { return nullptr; }};
+        ISurveyHeights *heights = SurveyHeights();
+        ASSERT_NE(heights, nullptr);
+        EXPECT_FALSE(heights->NearestFrame({12.3f, 0.5f, 0}).has_value()) << "no survey open";
+        ASSERT_TRUE(drawer.OpenVideo(f, false));
+        const std::optional<TSurveyFramePlace> place = heights->NearestFrame({12.3f, 0.5f, 0});
+        ASSERT_TRUE(place.has_value()) << "frame 12 of the only stream";
+        EXPECT_DOUBLE_EQ(place->Path, 12);
+        EXPECT_NEAR(place->Z, 11.2, 1e-5);
+    }
+    EXPECT_EQ(SurveyHeights(), nullptr) << "a drawer gone leaves no dangling source behind";
+}
+
+TEST_F(VideoDrawer, ClosingShowsTheNextSurveyBesideWhereTheCarWas) {
+    auto device = std::make_shared<TRecordingDevice>(320, 240);
+    TDisplayRenderer renderer(device);
+    TVideoPlanDrawer2 drawer{[&renderer] { return &renderer; }, [] { return nullptr; }};
+    TFileSpec spec;
+    spec.Streams = {Stream(Straight(30, 0.5, -3, 0))};
+    ASSERT_TRUE(drawer.OpenVideo(Write("south.FVideo", spec), false));
+    spec.Streams = {Stream(Straight(30, 0, 0, 0))};
+    ASSERT_TRUE(drawer.OpenVideo(Write("here.FVideo", spec), false));
+    drawer.SetFrameIndex(12);
+    renderer.BeginDraw();
+    drawer.Draw(FullTypeSet());
+    renderer.EndDraw();
+    // The car at (12, 0) stands left of the drive that remains, and it is shown from beside the car all the
+    // same, not from its start.
+    drawer.CloseVideo();
+    ASSERT_EQ(drawer.FileCount(), 1);
+    EXPECT_EQ(drawer.FrameIndex(), 11);
+}
+
+TEST_F(VideoDrawer, AFrameThatFailsToDecodeIsToldOnceAndTheOthersShow) {
+    auto device = std::make_shared<TRecordingDevice>(320, 240);
+    TDisplayRenderer renderer(device);
+    TVideoPlanDrawer2 drawer{[&renderer] { return &renderer; }, [] { return nullptr; }};
+    std::vector<std::string> told;
+    drawer.OnFrameError = [&told](const std::string &message) { told.push_back(message); };
+    TFileSpec spec;
+    spec.Streams = {Stream(Straight(10, 0, 0, 0)), Stream(Straight(10, 0, 0, 0))};
+    TBuilt built = Build(spec);
+    built.Bytes[std::size_t(built.FramePos[0][2]) + 4] = 0x77; // the Y plane's start byte
+    const std::string f = dir_.File("damaged.FVideo");
+    sptest::WriteFileBytes(f, built.Bytes);
+    ASSERT_TRUE(drawer.OpenVideo(f, false));
+    auto shows = [&](int32_t frame) {
+        drawer.SetFrameIndex(frame);
+        renderer.BeginDraw();
+        drawer.Draw(FullTypeSet());
+        renderer.EndDraw();
+        return drawer.Corrector().HasPicture();
+    };
+    EXPECT_TRUE(shows(1));
+    // A draw starts from black with fresh depth and stencil.
+    const std::vector<TRecordedCall> &calls = device->Calls();
+    const auto clear = std::find_if(calls.begin(), calls.end(),
+                                    [](const TRecordedCall &c) { return c.Call == TDeviceCall::Clear; });
+    ASSERT_NE(clear, calls.end());
+    EXPECT_EQ(clear->Type, DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL));
+    EXPECT_EQ(clear->Value, 0xFF000000u);
+    EXPECT_FALSE(shows(2)) << "the view is cleared";
+    EXPECT_FALSE(shows(2));
+    EXPECT_EQ(told.size(), 1u) << "told once, not again on every tick";
+    EXPECT_TRUE(shows(3)) << "the next frame of the stream";
+    drawer.SetStreamIndex(1);
+    EXPECT_TRUE(shows(2)) << "the same frame of another camera";
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(VideoDrawer, FramesAreChosenWithinTheCurrentStream) {

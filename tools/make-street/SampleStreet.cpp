@@ -248,7 +248,39 @@ public:
         }
     }
 
+    // The avenue's own line-marking table, so that its markings do not change with the shared default one:
+    // its edge and lane lines are thermoplastic, the lane lines are laid in whole periods, and the lines the
+    // passport counts are marked so.
+    void MarkingTable() {
+        struct TRow {
+            const char *code, *texture;
+            float period, disp1, disp2, share;
+            bool fullPeriods, yellow, plastic, count;
+            const char *description;
+        };
+        static const TRow rows[] = {
+            {"1.1", "Solid.bmp", 4, 0.05f, -0.05f, 1, false, false, false, false, "Сплошная линия"},
+            {"1.2.1", "Solid.bmp", 4, 0, -0.2f, 1, false, false, true, true,
+             "Край проезжей части, сплошная, термопластик"},
+            {"1.2.2", "Dash_1_3.bmp", 4, 0, -0.2f, 0.25f, false, false, true, true,
+             "Край проезжей части у примыкания, 1 м через 3 м, термопластик"},
+            {"1.4", "Solid_Yellow.bmp", 4, 0.05f, -0.05f, 1, false, true, false, false,
+             "Жёлтая сплошная у остановки: остановка запрещена"},
+            {"1.5", "Dash_1_3.bmp", 12, 0.05f, -0.05f, 0.25f, true, false, true, false,
+             "Граница полос 3 м через 9 м, целыми периодами"},
+            {"1.12", "Solid.bmp", 4, 0.2f, -0.2f, 1, false, false, true, true, "Стоп-линия, термопластик"},
+        };
+        TLnParamArray table;
+        for (const TRow &row : rows)
+            table.push_back({Cp(row.code), Cp(row.texture), row.period, row.disp1, row.disp2,
+                             Cp(row.description), row.share, row.fullPeriods, row.yellow, row.plastic,
+                             row.count});
+        Street_.SetLnRazmetParams(table);
+    }
+
     void Run() {
+        // Before the markings, which find their records by their codes.
+        MarkingTable();
         Strip(RoadWay, 2, 3, 0, Segments);
         Strip(DividingStrip, 3, 4, 0, Segments);
         Strip(RoadWay, 4, 5, 0, Segments);
