@@ -15,6 +15,14 @@
 #include <utility>
 #include <vector>
 
+// Room for that many more entries. Asked once per small batch, reserve alone would grow the list by
+// that batch each time and copy it whole; doubling keeps the appends cheap.
+template <class Vector> void ReserveMore(Vector &v, std::size_t more) {
+    const std::size_t need = v.size() + more;
+    if (need > v.capacity())
+        v.reserve(std::max(need, 2 * v.capacity()));
+}
+
 namespace listutils_detail {
 
 template <class S> const S &StringOf(const S &s) {

@@ -34,6 +34,12 @@ TNearestSegmentGrid::TNearestSegmentGrid(const TXYZArray &poly) : poly_(poly) {
     // A polyline so wide that the cells would be too many gets bigger ones.
     while ((w / cell_ + 1) * (h / cell_ + 1) > CellsPerSegment * segmentsCount + 16)
         cell_ *= 2;
+    segmentData_.resize(static_cast<std::size_t>(n) - 1);
+    for (int i = 0; i + 1 < n; ++i) {
+        const double ex = double(poly[i + 1].x) - poly[i].x, ey = double(poly[i + 1].y) - poly[i].y;
+        const double len = std::sqrt(ex * ex + ey * ey);
+        segmentData_[static_cast<std::size_t>(i)] = {ex / len, ey / len, len};
+    }
     nx_ = static_cast<int>(w / cell_) + 1;
     ny_ = static_cast<int>(h / cell_) + 1;
     auto cellRange = [&](int i, int &cx0, int &cy0, int &cx1, int &cy1) {
@@ -69,16 +75,24 @@ void TNearestSegmentGrid::VisitCell(int cx, int cy, const TXYZ &p, TBest &segmen
     if (cx < 0 || cy < 0 || cx >= nx_ || cy >= ny_)
         return;
     const std::size_t c = static_cast<std::size_t>(cy) * nx_ + cx;
+    // A vertex whose squared distance is beyond this cannot equal the best one, however its root rounds.
+    const double prune = double(vertex.Distance) * (1 + 1e-6);
+    double pruneSquared = prune * prune;
     for (uint32_t s = start_[c]; s < start_[c + 1]; ++s) {
         const int i = segments_[s];
         float t = 0, dist = 0;
-        ProjectPointOnSegment(p, poly_[i], poly_[i + 1], t, dist);
+        ProjectOnSegment(i, p, t, dist);
         if (t >= 0 && t <= 1)
             segment.Offer(std::fabs(dist), i);
         // Every vertex ends some segment: both ends of each are looked at.
         for (int v : {i, i + 1}) {
             const double dx = double(p.x) - poly_[v].x, dy = double(p.y) - poly_[v].y;
-            vertex.Offer(float(std::sqrt(dx * dx + dy * dy)), v);
+            const double squared = dx * dx + dy * dy;
+            if (squared > pruneSquared)
+                continue;
+            vertex.Offer(float(std::sqrt(squared)), v);
+            const double bound = double(vertex.Distance) * (1 + 1e-6);
+            pruneSquared = bound * bound;
         }
     }
 }

@@ -22,11 +22,10 @@ std::string Quoted(std::string_view text) {
 
 class TLineReader {
 public:
-    TLineReader(const std::vector<std::string> &lines, const std::string &file)
-        : Lines_(lines), File_(file) {}
+    TLineReader(const TCadTextLines &lines, const std::string &file) : Lines_(lines), File_(file) {}
 
     int Count() const { return static_cast<int>(Lines_.size()); }
-    const std::string &operator[](int i) const { return Lines_[static_cast<std::size_t>(i)]; }
+    std::string_view operator[](int i) const { return Lines_[static_cast<std::size_t>(i)]; }
 
     [[noreturn]] void Fail(int i, const std::string &reason) const {
         throw ECadTextError(File_, i + 1, reason);
@@ -61,21 +60,21 @@ public:
     double Number(int i) const { return Number(i, (*this)[i]); }
 
     TCadPoint Point(int i) const {
-        const std::string &line = (*this)[i];
+        const std::string_view line = (*this)[i];
         double v[3] = {};
         std::size_t from = 0;
         for (double &coordinate : v) {
             const std::size_t semi = line.find(';', from);
-            if (semi == std::string::npos)
+            if (semi == std::string_view::npos)
                 Fail(i, "точка должна быть записана как x;y;z; : " + Quoted(line));
-            coordinate = Number(i, std::string_view(line).substr(from, semi - from));
+            coordinate = Number(i, line.substr(from, semi - from));
             from = semi + 1;
         }
         return {v[0], v[1]};
     }
 
 private:
-    const std::vector<std::string> &Lines_;
+    const TCadTextLines &Lines_;
     const std::string &File_;
 };
 
@@ -86,23 +85,42 @@ ECadTextError::ECadTextError(std::string file, int line, std::string reason)
                          (line > 0 ? ", строка " + std::to_string(line) : std::string()) + ": " + reason),
       File_(std::move(file)), Line_(line), Reason_(std::move(reason)) {}
 
-std::vector<std::string> SplitCadTextLines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+TCadTextLines::TCadTextLines(std::initializer_list<std::string_view> lines) {
+    Spans_.reserve(lines.size());
+    for (std::string_view line : lines) {
+        Spans_.push_back({Text_.size(), line.size()});
+        Text_ += line;
+    }
+}
+
+bool operator==(const TCadTextLines &a, const TCadTextLines &b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+TCadTextLines SplitCadTextLines(std::string bytes) {
+    TCadTextLines lines;
+    std::vector<TCadTextLines::TSpan> &spans = lines.Spans_;
+    spans.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::size_t from = 0;
     while (from < bytes.size()) {
         std::size_t end = bytes.find('\n', from);
-        const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-        if (end == std::string_view::npos)
+        const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        if (end == std::string::npos)
             end = bytes.size();
-        std::string_view line = bytes.substr(from, end - from);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.emplace_back(line);
+        std::size_t size = end - from;
+        if (size > 0 && bytes[end - 1] == '\r')
+            --size;
+        spans.push_back({from, size});
         from = next;
     }
-    while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string::npos)
-        lines.pop_back();
+    lines.Text_ = std::move(bytes);
+    while (!lines.empty() && lines[lines.size() - 1].find_first_not_of(" \t\r") == std::string_view::npos)
+        spans.pop_back();
     return lines;
 }
 
@@ -127,7 +145,7 @@ std::vector<TCadPoint> ArcVertices(TCadPoint centre, double radius, double a, do
     return points;
 }
 
-std::vector<TCadPllRecord> ReadCadPolylines(const std::vector<std::string> &lines, const std::string &file) {
+std::vector<TCadPllRecord> ReadCadPolylines(const TCadTextLines &lines, const std::string &file) {
     const TLineReader in(lines, file);
     std::vector<TCadPllRecord> records;
     int i = 0;
@@ -163,7 +181,7 @@ std::vector<TCadPllRecord> ReadCadPolylines(const std::vector<std::string> &line
     return records;
 }
 
-std::vector<TCadBlockRef> ReadCadBlockRefs(const std::vector<std::string> &lines, const std::string &file) {
+std::vector<TCadBlockRef> ReadCadBlockRefs(const TCadTextLines &lines, const std::string &file) {
     const TLineReader in(lines, file);
     std::vector<TCadBlockRef> records;
     for (int i = 0; i < in.Count() - 1; i += 4) {
@@ -175,7 +193,7 @@ std::vector<TCadBlockRef> ReadCadBlockRefs(const std::vector<std::string> &lines
     return records;
 }
 
-std::vector<TCadText> ReadCadTexts(const std::vector<std::string> &lines, const std::string &file) {
+std::vector<TCadText> ReadCadTexts(const TCadTextLines &lines, const std::string &file) {
     const TLineReader in(lines, file);
     std::vector<TCadText> records;
     for (int i = 0; i < in.Count(); i += 4) {
@@ -183,15 +201,15 @@ std::vector<TCadText> ReadCadTexts(const std::vector<std::string> &lines, const 
         TCadText t;
         t.Line = i + 1;
         t.Point = in.Point(i + 1);
-        const std::string &angle = in[i + 2];
+        const std::string_view angle = in[i + 2];
         if (angle.empty())
             in.Fail(i + 2, "пустая строка угла");
-        t.Angle = in.Number(i + 2, std::string_view(angle).substr(1));
-        const std::string &text = in[i + 3];
+        t.Angle = in.Number(i + 2, angle.substr(1));
+        const std::string_view text = in[i + 3];
         const std::size_t open = text.find('"');
-        if (open == std::string::npos || open + 1 >= text.size() || text.back() != '"')
+        if (open == std::string_view::npos || open + 1 >= text.size() || text.back() != '"')
             in.Fail(i + 3, "текст должен стоять в двойных кавычках: " + Quoted(text));
-        t.Text = Cp1251String(text.substr(open + 1, text.size() - open - 2));
+        t.Text = Cp1251String(std::string(text.substr(open + 1, text.size() - open - 2)));
         records.push_back(std::move(t));
     }
     return records;

@@ -8,6 +8,8 @@
 // them. Every number must be finite and within the range of a single, as the street stores them.
 #include "engine/Cp1251.h"
 
+#include <cstddef>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,8 +30,31 @@ private:
     std::string Reason_;
 };
 
+// Lines of text kept in one buffer with the place of each: a file of a million lines is read without a
+// million small strings.
+class TCadTextLines {
+public:
+    TCadTextLines() = default;
+    TCadTextLines(std::initializer_list<std::string_view> lines);
+
+    std::size_t size() const { return Spans_.size(); }
+    bool empty() const { return Spans_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        return std::string_view(Text_).substr(Spans_[i].Begin, Spans_[i].Size);
+    }
+    friend bool operator==(const TCadTextLines &a, const TCadTextLines &b);
+
+private:
+    friend TCadTextLines SplitCadTextLines(std::string bytes);
+    struct TSpan {
+        std::size_t Begin, Size;
+    };
+    std::string Text_;
+    std::vector<TSpan> Spans_;
+};
+
 // The lines of a text: split at LF, a CR before the LF dropped; blank lines at the end end the text.
-std::vector<std::string> SplitCadTextLines(std::string_view bytes);
+TCadTextLines SplitCadTextLines(std::string bytes);
 
 struct TCadPoint {
     double X = 0, Y = 0;
@@ -67,6 +92,6 @@ std::vector<TCadPoint> ArcVertices(TCadPoint centre, double radius, double a, do
 // The records of a file's lines, or an ECadTextError naming the file (as given) and the line. In ".pll"
 // and ".pnt" a single line after the last record is not read; in ".txt" a record is 4 lines and a shorter
 // rest is a fault.
-std::vector<TCadPllRecord> ReadCadPolylines(const std::vector<std::string> &lines, const std::string &file);
-std::vector<TCadBlockRef> ReadCadBlockRefs(const std::vector<std::string> &lines, const std::string &file);
-std::vector<TCadText> ReadCadTexts(const std::vector<std::string> &lines, const std::string &file);
+std::vector<TCadPllRecord> ReadCadPolylines(const TCadTextLines &lines, const std::string &file);
+std::vector<TCadBlockRef> ReadCadBlockRefs(const TCadTextLines &lines, const std::string &file);
+std::vector<TCadText> ReadCadTexts(const TCadTextLines &lines, const std::string &file);

@@ -44,16 +44,14 @@ const TItemClass &ClassFor(TStreetStructure &street, int typeCode, const std::st
 }
 
 // The positions an item keeps on the next reading of the street (a vertex on top of the one before it
-// goes), or none when they fall short of the class's minimum: such an item is not made.
-std::vector<TXYZ> KeptPositions(const std::vector<TXYZ> &positions, const TItemClass &cls) {
+// goes) into out, or none when they fall short of the class's minimum: such an item is not made.
+void KeptPositions(const std::vector<TXYZ> &positions, const TItemClass &cls, std::vector<TXYZ> &out) {
+    out.clear();
     const std::vector<std::size_t> kept = ReadBackIndices(positions, cls.IsClosed());
     if (static_cast<int>(kept.size()) < std::max(1, cls.MinPointCount()))
-        return {};
-    std::vector<TXYZ> out;
-    out.reserve(kept.size());
+        return;
     for (std::size_t i : kept)
         out.push_back(positions[i]);
-    return out;
 }
 
 // The selection is cleared when the records are read; should making the items fail half way, what was made
@@ -83,12 +81,18 @@ public:
     TImportRun(const TImportRun &) = delete;
     TImportRun &operator=(const TImportRun &) = delete;
 
+    // Room for the items and vertices about to be made, known from the records.
+    void Reserve(int typeCode, std::size_t items, std::size_t vertices) {
+        Street_.Lists(typeCode).Reserve(items);
+        Street_.Pool().Reserve(vertices);
+        Made_.reserve(Made_.size() + items);
+        Result.Items.reserve(Result.Items.size() + items);
+    }
     // A new item of the class's type with vertices at the positions; selected unless hidden.
-    TAbstractItem *Make(int typeCode, const std::vector<TXYZ> &positions, bool selected = true) {
+    TAbstractItem *Make(int typeCode, std::span<const TXYZ> positions, bool selected = true) {
         TAbstractItem *item = Street_.Lists(typeCode).AddNew();
         Made_.push_back(item);
-        for (const TXYZ &p : positions)
-            item->Points.InsertNewPoint(item->Points.Count(), p);
+        item->Points.AppendNewPoints(positions);
         if (selected) {
             Street_.Selection().AddItem(item);
             Result.Items.push_back(item);
@@ -119,8 +123,8 @@ private:
 
 } // namespace
 
-TCadImportResult ImportPolylines(TStreetStructure &street, const std::vector<std::string> &lines,
-                                 int typeCode, const std::string &file) {
+TCadImportResult ImportPolylines(TStreetStructure &street, const TCadTextLines &lines, int typeCode,
+                                 const std::string &file) {
     const TItemClass &cls = ClassFor(street, typeCode, file);
     const std::vector<TCadPllRecord> records = ReadCadPolylines(lines, file);
     const bool anyArc =
@@ -128,12 +132,16 @@ TCadImportResult ImportPolylines(TStreetStructure &street, const std::vector<std
     if (anyArc)
         ClassFor(street, ArcCoordsTypeCode, file);
     TImportRun run(street);
-    std::vector<TXYZ> positions;
+    std::size_t vertices = 0;
+    for (const TCadPllRecord &r : records)
+        vertices += r.Points.size();
+    run.Reserve(typeCode, records.size(), vertices);
+    std::vector<TXYZ> positions, kept;
     for (const TCadPllRecord &r : records) {
         positions.clear();
         for (const TCadPoint &p : r.Points)
             positions.push_back(ToStreet(p));
-        const std::vector<TXYZ> kept = KeptPositions(positions, cls);
+        KeptPositions(positions, cls, kept);
         if (kept.empty()) {
             ++run.Result.Skipped;
             continue;
@@ -145,18 +153,19 @@ TCadImportResult ImportPolylines(TStreetStructure &street, const std::vector<std
     return run.Finish();
 }
 
-TCadImportResult ImportBlockRefs(TStreetStructure &street, const std::vector<std::string> &lines,
-                                 int typeCode, const std::string &file) {
+TCadImportResult ImportBlockRefs(TStreetStructure &street, const TCadTextLines &lines, int typeCode,
+                                 const std::string &file) {
     const TItemClass &cls = ClassFor(street, typeCode, file);
     const bool oriented = IsOrientedPointType(typeCode);
     const std::vector<TCadBlockRef> records = ReadCadBlockRefs(lines, file);
     TImportRun run(street);
-    std::vector<TXYZ> positions;
+    run.Reserve(typeCode, records.size(), records.size() * (oriented ? 2 : 1));
+    std::vector<TXYZ> positions, kept;
     for (const TCadBlockRef &r : records) {
         positions.assign(1, ToStreet(r.Point));
         if (oriented)
             positions.push_back(VectorAdd(positions[0], VectorRotate({1, 0, 0}, float(r.Angle))));
-        const std::vector<TXYZ> kept = KeptPositions(positions, cls);
+        KeptPositions(positions, cls, kept);
         if (kept.size() != positions.size()) {
             ++run.Result.Skipped;
             continue;
@@ -168,20 +177,23 @@ TCadImportResult ImportBlockRefs(TStreetStructure &street, const std::vector<std
     return run.Finish();
 }
 
-TCadImportResult ImportTexts(TStreetStructure &street, const std::vector<std::string> &lines,
-                             const std::string &file) {
+TCadImportResult ImportTexts(TStreetStructure &street, const TCadTextLines &lines, const std::string &file) {
     const TItemClass &cls = ClassFor(street, TextLabelTypeCode, file);
     const std::vector<TCadText> records = ReadCadTexts(lines, file);
     TImportRun run(street);
+    run.Reserve(TextLabelTypeCode, records.size(), 2 * records.size());
+    std::vector<TXYZ> kept;
     for (const TCadText &r : records) {
         // SetAngle puts the direction vertex a metre from the anchor: both must stay apart in singles.
         const TXYZ p = ToStreet(r.Point);
         const std::vector<TXYZ> both = {p, VectorAdd(p, VectorRotate({1, 0, 0}, float(r.Angle)))};
-        if (KeptPositions(both, cls).size() != 2) {
+        KeptPositions(both, cls, kept);
+        if (kept.size() != 2) {
             ++run.Result.Skipped;
             continue;
         }
-        auto *label = static_cast<TTextLabelItem *>(run.Make(TextLabelTypeCode, {p}));
+        auto *label =
+            static_cast<TTextLabelItem *>(run.Make(TextLabelTypeCode, std::span<const TXYZ>(&p, 1)));
         label->SetAngle(float(r.Angle));
         label->SetText(r.Text);
     }
@@ -459,10 +471,10 @@ TAutoImportReport RunAutoImport(TStreetStructure &street, const std::filesystem:
         }
         const TAutoImportStep &step = *p.Step;
         try {
-            const std::string bytes = ReadCadTextFile(p.File);
+            std::string bytes = ReadCadTextFile(p.File);
             if (hooks.Loaded)
                 hooks.Loaded(p.File, bytes);
-            const std::vector<std::string> lines = SplitCadTextLines(bytes);
+            const TCadTextLines lines = SplitCadTextLines(std::move(bytes));
             TCadImportResult made;
             if (step.Files == Txt)
                 made = ImportTexts(street, lines, shown);

@@ -31,15 +31,14 @@ struct TCadImportResult {
 
 // Polylines and arcs as items of the line type; each arc also gets a curve item holding the same vertices
 // (not selected), which marks them as an arc.
-TCadImportResult ImportPolylines(TStreetStructure &street, const std::vector<std::string> &lines,
-                                 int typeCode, const std::string &file);
+TCadImportResult ImportPolylines(TStreetStructure &street, const TCadTextLines &lines, int typeCode,
+                                 const std::string &file);
 // Block insertions: the insertion point is the first vertex; items of oriented point types get a second one
 // a metre away in the direction of the rotation. Reference points are green (0, 128, 0).
-TCadImportResult ImportBlockRefs(TStreetStructure &street, const std::vector<std::string> &lines,
-                                 int typeCode, const std::string &file);
+TCadImportResult ImportBlockRefs(TStreetStructure &street, const TCadTextLines &lines, int typeCode,
+                                 const std::string &file);
 // Texts as text labels turned to the rotation (their direction vertex a metre away), of the default size.
-TCadImportResult ImportTexts(TStreetStructure &street, const std::vector<std::string> &lines,
-                             const std::string &file);
+TCadImportResult ImportTexts(TStreetStructure &street, const TCadTextLines &lines, const std::string &file);
 
 // ---- The automatic import
 

@@ -156,7 +156,7 @@ void TTextImportForm::RebuildTxtImportMenu() {
                             text.section(QLatin1Char('\n'), 0, 0) == QStringLiteral("Text"));
 }
 
-bool TTextImportForm::MemoLines(std::vector<std::string> &lines) const {
+bool TTextImportForm::MemoLines(TCadTextLines &lines) const {
     // The memo can be typed into: a character the files cannot hold is named, not passed over in silence.
     Cp1251String text;
     if (!UserTextToCp1251(ui_->TextMemo->toPlainText(), text))
@@ -171,7 +171,7 @@ QString TTextImportForm::FileLabel() const {
 
 template <class F> void TTextImportForm::RunImport(F &&import) {
     TStreetStructure *street = Street();
-    std::vector<std::string> lines;
+    TCadTextLines lines;
     if (!street || !MemoLines(lines))
         return;
     try {
@@ -192,14 +192,13 @@ template <class F> void TTextImportForm::RunImport(F &&import) {
 void TTextImportForm::ImportAsType(int typeCode) {
     const std::vector<int> lineTypes = PolylineImportTypes();
     const bool line = std::find(lineTypes.begin(), lineTypes.end(), typeCode) != lineTypes.end();
-    RunImport([typeCode, line](TStreetStructure &s, const std::vector<std::string> &lines,
-                               const std::string &file) {
+    RunImport([typeCode, line](TStreetStructure &s, const TCadTextLines &lines, const std::string &file) {
         return line ? ImportPolylines(s, lines, typeCode, file) : ImportBlockRefs(s, lines, typeCode, file);
     });
 }
 
 void TTextImportForm::ImportTextLabels() {
-    RunImport([](TStreetStructure &s, const std::vector<std::string> &lines, const std::string &file) {
+    RunImport([](TStreetStructure &s, const TCadTextLines &lines, const std::string &file) {
         return ImportTexts(s, lines, file);
     });
     if (TItemsControlModule *items = TItemsControlModule::Instance())

@@ -64,7 +64,7 @@ protected:
 
 private:
     // The text shown as code-page-1251 lines; false (and told) when a character has no such form.
-    bool MemoLines(std::vector<std::string> &lines) const;
+    bool MemoLines(TCadTextLines &lines) const;
     QString FileLabel() const;
     template <class F> void RunImport(F &&import);
 

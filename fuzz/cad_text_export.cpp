@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<int> lineTypes = PolylineImportTypes(), pointTypes = BlockRefImportTypes();
     const int grammar = data[0] % 3;
     const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
-    const std::vector<std::string> lines = SplitCadTextLines(text);
+    const TCadTextLines lines = SplitCadTextLines(text);
 
     TStreetStructure street;
     const std::vector<uint8_t> empty = Save(street);

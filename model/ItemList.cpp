@@ -1,6 +1,7 @@
 #include "model/ItemList.h"
 
 #include "engine/DxRenderer.h"
+#include "engine/ListUtils.h"
 #include "engine/StreetError.h"
 #include "model/AbstractItem.h"
 #include "model/StreamTags.h"
@@ -109,6 +110,12 @@ TAbstractItem *TItemList::AddNew() {
     TAbstractItem *p = item.get();
     Adopt(std::move(item));
     return p;
+}
+
+void TItemList::Reserve(std::size_t more) {
+    ReserveMore(Items_, more);
+    if (ById_.size() + more > ById_.bucket_count() * ById_.max_load_factor())
+        ById_.reserve(std::max(ById_.size() + more, 2 * ById_.size()));
 }
 
 TAbstractItem *TItemList::FindById(int32_t id) const {

@@ -69,6 +69,8 @@ public:
 
     // A new item of the list's class, bound to the street, appended with the id MaxId + 1.
     TAbstractItem *AddNew();
+    // Room for that many more items, for a caller that knows how many it adds.
+    void Reserve(std::size_t more);
     // The item with the id (the first in list order), or nullptr.
     TAbstractItem *FindById(int32_t id) const;
     // Reads an item-list section ("ITEMLIST", the class ident, n, n item records). Stored ids are kept;

@@ -1,6 +1,7 @@
 #include "model/PointList.h"
 
 #include "engine/CSpline.h"
+#include "engine/ListUtils.h"
 #include "engine/NumText.h"
 #include "engine/StreetError.h"
 #include "model/AbstractItem.h"
@@ -168,6 +169,37 @@ TStreetPointRec *TPointList::InsertNewPoint(int index, const TXYZ &position) {
         return nullptr;
     }
     return rec;
+}
+
+void TPointList::AppendNewPoints(std::span<const TXYZ> positions) {
+    if (!Pool_)
+        RaiseStreetError("TPointList.AppendNewPoints", "the list has no point pool");
+    ReserveMore(Refs_, positions.size());
+    Pool_->Reserve(positions.size());
+    const bool closed = OwnerIsClosed();
+    const std::size_t before = Refs_.size();
+    auto tell = [&] {
+        if (Refs_.size() != before)
+            PointChangedRec(Refs_.back());
+    };
+    try {
+        for (const TXYZ &p : positions) {
+            TStreetPointRec *rec = Pool_->AddPointRec(p);
+            // The id is spent either way, as InsertNewPoint spends it.
+            if (!Refs_.empty() && (VectorsEqual(Refs_.back()->Position(), rec->Position()) ||
+                                   (closed && VectorsEqual(Refs_.front()->Position(), rec->Position())))) {
+                Pool_->Delete(Pool_->Count() - 1);
+                continue;
+            }
+            rec->Owners.push_back(this);
+            Refs_.push_back(rec);
+        }
+    } catch (...) {
+        // A position refused after others went in: those are told of all the same.
+        tell();
+        throw;
+    }
+    tell();
 }
 
 void TPointList::Delete(int i) {
@@ -618,7 +650,7 @@ bool TPointList::Project(const TXYZ &point, float &t, float &along, float &offse
 }
 
 bool ProjectOnDenseSegment(const TPointList &list, int k, const TXYZ &point, float &t, float &along,
-                           float &offset) {
+                           float &offset, const TNearestSegmentGrid *grid) {
     const TXYZArray &dense = list.Dense();
     const std::vector<float> &lengths = list.Lengths();
     const TXYZArray &normals = list.Normals();
@@ -650,7 +682,10 @@ bool ProjectOnDenseSegment(const TPointList &list, int k, const TXYZ &point, flo
     }
     const std::size_t uk = static_cast<std::size_t>(k);
     float t0 = 0, u = 0;
-    ProjectPointOnSegment(point, dense[uk], dense[uk + 1], t0, u);
+    if (grid)
+        grid->ProjectOnSegment(k, point, t0, u);
+    else
+        ProjectPointOnSegment(point, dense[uk], dense[uk + 1], t0, u);
     const TXYZ a = VectorAdd(dense[uk], VectorScale(normals[uk], u));
     const TXYZ b = VectorAdd(dense[uk + 1], VectorScale(normals[uk + 1], u));
     float f = t0, dist = 0;
@@ -828,6 +863,16 @@ std::vector<std::size_t> ReadBackIndices(std::span<const TXYZ> positions, bool c
     std::vector<std::size_t> kept(positions.size());
     for (std::size_t i = 0; i < kept.size(); ++i)
         kept[i] = i;
+    // Usually the first pass would drop nothing (each vertex differs from the first and lies a millimetre
+    // or more from the one before): every vertex stays, with no passes made.
+    bool drops = false;
+    for (std::size_t i = 1; i < positions.size() && !drops; ++i) {
+        const TXYZ p = stored(i), before = stored(i - 1);
+        drops = VectorsEqual(before, p) || (closed && VectorsEqual(stored(0), p)) ||
+                Dist3(before, p) < DuplicateDistance;
+    }
+    if (!drops)
+        return kept;
     // The reader's pass can leave two vertices within a millimetre that were not neighbours before (the
     // one between them went); the next reading would drop one of them. So the passes go on until one
     // drops nothing: written with what is left, the list reads back whole.

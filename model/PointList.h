@@ -71,6 +71,9 @@ public:
     void InsertById(int index, int32_t id);
     // A new pool point at the position (the next id of the pool), inserted; nullptr when refused.
     TStreetPointRec *InsertNewPoint(int index, const TXYZ &position);
+    // InsertNewPoint at the end for each position in turn, told as one change: the vertices of a new
+    // item made in one go.
+    void AppendNewPoints(std::span<const TXYZ> positions);
     // Removes vertex i; the record stays in the pool and every other list using it is notified.
     void Delete(int i);
     void Clear();

@@ -4,6 +4,7 @@
 // use it. The pool hands out street-unique ids, keeps its records in ascending id order for lookups,
 // keeps the bounding rectangle and answers the editors' snapping query.
 #include "engine/DxCalc_0.h"
+#include "engine/ListUtils.h"
 #include "engine/Streams.h"
 #include "model/ItemTypes.h"
 #include "model/PointGrid.h"
@@ -117,6 +118,8 @@ public:
     // A zero-filled record appended to Points (and to the snapping cache when that is not empty); the
     // caller sets position and id.
     TStreetPointRec *NewPoint();
+    // Room for that many more records, for a caller that knows how many it adds.
+    void Reserve(std::size_t more) { ReserveMore(Points_, more); }
     // A new record at the position with the id MaxId + 1.
     int32_t AddPoint(const TXYZ &position);
     TStreetPointRec *AddPointRec(const TXYZ &position);

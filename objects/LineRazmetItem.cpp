@@ -202,11 +202,16 @@ void TLineRazmetItem::PointsChanged() {
 void TLineRazmetItem::TellLabelPlaces() {
     if (!Street())
         return;
-    TXYZArray now = Points.GetPoints();
     MarkCrossingItems(*Street(), RazmetLabelPlaceTypeCode, Told_);
-    if (now != Told_)
-        MarkCrossingItems(*Street(), RazmetLabelPlaceTypeCode, now);
-    Told_ = std::move(now);
+    // Compared in place: when every vertex of the street moves, every marking is asked at once.
+    const std::vector<TStreetPointRec *> &now = Points.Refs();
+    if (std::equal(Told_.begin(), Told_.end(), now.begin(), now.end(),
+                   [](const TXYZ &p, const TStreetPointRec *r) { return p == r->Position(); }))
+        return;
+    Told_.resize(now.size());
+    for (std::size_t i = 0; i < now.size(); ++i)
+        Told_[i] = now[i]->Position();
+    MarkCrossingItems(*Street(), RazmetLabelPlaceTypeCode, Told_);
 }
 
 void MarkCrossingItems(TStreetStructure &street, int typeCode, std::span<const TXYZ> polyline) {

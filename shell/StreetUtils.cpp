@@ -101,7 +101,7 @@ bool StraightenCopy(const TStreetStructure &source, TStreetStructure &copy) {
         TStreetPointRec *rec = pool.Points(i);
         const TXYZ p = rec->Position();
         float t = 0, along = 0, offset = 0;
-        if (!ProjectOnDenseSegment(axis->Points, grid.Nearest(p), p, t, along, offset))
+        if (!ProjectOnDenseSegment(axis->Points, grid.Nearest(p), p, t, along, offset, &grid))
             continue;
         size_t k = 0;
         while (k + 1 < scales.size() && along > scales[k + 1].Station)

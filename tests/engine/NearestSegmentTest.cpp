@@ -4,10 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 
 namespace {
+
+// The grid's projection onto segment k is ProjectPointOnSegment's to the bit (NaNs of a zero-length
+// segment included): what is placed by it lands where the projection alone would place it.
+void ExpectSameProjection(const TNearestSegmentGrid &grid, const TXYZArray &poly, int k, const TXYZ &p) {
+    float t = 0, dist = 0, gt = 0, gdist = 0;
+    ProjectPointOnSegment(p, poly[size_t(k)], poly[size_t(k) + 1], t, dist);
+    grid.ProjectOnSegment(k, p, gt, gdist);
+    EXPECT_EQ(std::bit_cast<uint32_t>(gt), std::bit_cast<uint32_t>(t)) << k << " " << p.x << " " << p.y;
+    EXPECT_EQ(std::bit_cast<uint32_t>(gdist), std::bit_cast<uint32_t>(dist)) << k << " " << p.x << " " << p.y;
+}
 
 TEST(NearestSegmentGrid, AnswersAsTheFullScanDoes) {
     std::mt19937 rng(7);
@@ -41,7 +52,9 @@ TEST(NearestSegmentGrid, AnswersAsTheFullScanDoes) {
                 const size_t i = static_cast<size_t>(q) % (poly.size() - 1);
                 p = {(poly[i].x + poly[i + 1].x) / 2, (poly[i].y + poly[i + 1].y) / 2, 0};
             }
-            ASSERT_EQ(grid.Nearest(p), NearestSegmentIndex(poly, p)) << p.x << " " << p.y;
+            const int k = grid.Nearest(p);
+            ASSERT_EQ(k, NearestSegmentIndex(poly, p)) << p.x << " " << p.y;
+            ExpectSameProjection(grid, poly, std::min(k, int(poly.size()) - 2), p);
         }
     }
 }
@@ -52,6 +65,10 @@ TEST(NearestSegmentGrid, TooFewPointsAndPointsThatAreNoNumber) {
     EXPECT_EQ(TNearestSegmentGrid(none).Nearest({0, 0, 0}), -1);
     const TXYZArray two{{0, 0, 0}, {10, 0, 0}};
     EXPECT_EQ(TNearestSegmentGrid(two).Nearest({NAN, 0, 0}), NearestSegmentIndex(two, {NAN, 0, 0}));
+    const TXYZArray repeated{{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 7, 0}};
+    const TNearestSegmentGrid grid(repeated);
+    for (int k = 0; k < 3; ++k)
+        ExpectSameProjection(grid, repeated, k, {10.5f, 3.25f, 0});
 }
 
 } // namespace

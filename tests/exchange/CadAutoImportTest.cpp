@@ -172,9 +172,9 @@ TEST_F(CadAutoImport, ABrokenFileIsListedAndTheOthersGoOnAndCancellingStopsBefor
 
 // ---- An ezdxf drawing exported as text and imported: the items lie on ezdxf's geometry
 
-std::vector<std::string> FileLines(const std::filesystem::path &file) {
+TCadTextLines FileLines(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return SplitCadTextLines(bytes);
 }
 
@@ -289,6 +289,15 @@ TEST_F(TextImportWindow, TheMenusOfferTheTypesOfTheFileAndTheMemoCommandOnlyForT
         form.RebuildTxtImportMenu();
         EXPECT_EQ(form.TxtImportMI->isEnabled(), c.Enabled) << c.Text;
     }
+}
+
+// With no street open (the window stays on top after the last one closed) an import does nothing.
+TEST_F(TextImportWindow, WithNoStreetOpenAnImportDoesNothing) {
+    TTextImportForm form;
+    form.findChild<QPlainTextEdit *>(QStringLiteral("TextMemo"))
+        ->setPlainText("LWPolyLine\n2\n0;0;0;\n5;0;0;\n");
+    form.ImportAsType(BortTypeCode);
+    EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 
 TEST_F(TextImportWindow, TheFolderIsWrittenAfterEveryChoiceAlsoACancelledOne) {

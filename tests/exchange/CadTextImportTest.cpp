@@ -26,7 +26,7 @@ namespace {
 
 using sptest::MakeItem;
 using sptest::SaveBytes;
-using Lines = std::vector<std::string>;
+using Lines = TCadTextLines;
 
 std::string Cp1251(std::string_view utf8) {
     return Cp(utf8).Bytes();

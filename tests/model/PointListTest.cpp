@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 using namespace streettest;
@@ -146,6 +147,81 @@ TEST_F(PointListTest, InsertionRefusesAVertexEqualToItsNeighbour) {
     EXPECT_EQ(line->Points.Count(), 2);
 }
 
+// Appending in one go is inserting one by one: the same vertices and ids (a refused one spends its id
+// too), the same marks on the street; a position that is no number fails after those before it went in.
+TEST_F(PointListTest, AppendingVerticesInOneGoIsInsertingThemOneByOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char *Name;
+        int Code;
+        std::vector<TXYZ> Points;
+        bool Fails;
+    } cases[] = {
+        {"open line", BortTypeCode, {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}}, false},
+        {"a repeated neighbour", BortTypeCode, {{0, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 5, 0}}, false},
+        {"closed, the last on the first",
+         RoadWayTypeCode,
+         {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 0, 0}},
+         false},
+        {"no number half way", BortTypeCode, {{0, 0, 0}, {5, 0, 0}, {nan, 1, 0}, {5, 5, 0}}, true},
+        {"nothing", BortTypeCode, {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStreetStructure one, bulk;
+        TAbstractItem *a = one.Lists(c.Code).AddNew(), *b = bulk.Lists(c.Code).AddNew();
+        MakeItem(one, BortTypeCode, {{50, 50, 0}, {60, 50, 0}});
+        MakeItem(bulk, BortTypeCode, {{50, 50, 0}, {60, 50, 0}});
+        one.UpdateGraphics(FullTypeSet());
+        bulk.UpdateGraphics(FullTypeSet());
+        one.ClearModified();
+        bulk.ClearModified();
+        bool oneFailed = false, bulkFailed = false;
+        try {
+            for (const TXYZ &p : c.Points)
+                a->Points.InsertNewPoint(a->Points.Count(), p);
+        } catch (const EStreetError &) {
+            oneFailed = true;
+        }
+        try {
+            b->Points.AppendNewPoints(c.Points);
+        } catch (const EStreetError &) {
+            bulkFailed = true;
+        }
+        EXPECT_EQ(oneFailed, c.Fails);
+        EXPECT_EQ(bulkFailed, c.Fails);
+        EXPECT_EQ(bulk.Modified(), one.Modified());
+        EXPECT_EQ(b->Points.Changed(), a->Points.Changed());
+        EXPECT_EQ(bulk.Lists(c.Code).Dirty, one.Lists(c.Code).Dirty);
+        EXPECT_EQ(bulk.Pool().MaxId(), one.Pool().MaxId());
+        EXPECT_EQ(b->Points.GetPoints(), a->Points.GetPoints());
+        EXPECT_EQ(SaveBytes(bulk), SaveBytes(one));
+    }
+}
+
+// What a reader keeps of the vertices, so that what is written reads back whole: the usual case keeps all.
+TEST(ReadBackIndices, WhatTheNextReadingKeeps) {
+    const struct {
+        const char *Name;
+        std::vector<TXYZ> Points;
+        bool Closed;
+        std::vector<std::size_t> Kept;
+    } cases[] = {
+        {"spaced", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, false, {0, 1, 2}},
+        {"on the one before", {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, false, {0, 2}},
+        {"heights are not stored", {{0, 0, 0}, {0, 0, 5}, {1, 0, 0}}, false, {0, 2}},
+        {"within a millimetre", {{0, 0, 0}, {0.0005f, 0, 0}, {1, 0, 0}}, false, {0, 2}},
+        {"closed onto the first", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}, true, {0, 1, 2}},
+        {"open onto the first", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}, false, {0, 1, 2, 3}},
+        // The close ones go, which brings the last onto the first: it goes on the next pass.
+        {"a chain of close ones", {{0, 0, 0}, {0.0006f, 0, 0}, {0.0012f, 0, 0}, {0, 0, 0}}, false, {0}},
+        {"one", {{3, 3, 0}}, false, {0}},
+        {"none", {}, false, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadBackIndices(c.Points, c.Closed), c.Kept) << c.Name;
+}
+
 TEST_F(PointListTest, SplinesOnlyWhereNoOtherLineSharesAnInnerVertex) {
     TAbstractItem *a = MakeItem(S, BortTypeCode, {{0, 0, 0}, {10, 5, 0}, {20, 0, 0}});
     a->Points.SetSpline(true);
@@ -154,8 +230,7 @@ TEST_F(PointListTest, SplinesOnlyWhereNoOtherLineSharesAnInnerVertex) {
     EXPECT_GT(a->Points.Dense().size(), 3u);
     TAbstractItem *point = MakeItemOn(S, KolodTypeCode, {a->Points.PointRec(1)});
     EXPECT_TRUE(a->Points.CanBuildSpline()); // a point item has control points
-    TAbstractItem *b =
-        MakeItemOn(S, PlainLine, {a->Points.PointRec(1), S.Pool().AddPointRec({10, 20, 0})});
+    TAbstractItem *b = MakeItemOn(S, PlainLine, {a->Points.PointRec(1), S.Pool().AddPointRec({10, 20, 0})});
     EXPECT_FALSE(a->Points.CanBuildSpline());
     a->Points.EnsureGeometry();
     EXPECT_EQ(a->Points.Dense().size(), 3u); // a polyline although Spline is set

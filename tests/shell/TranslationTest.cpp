@@ -12,6 +12,7 @@
 #include "shell/TranslateForm.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -274,6 +275,46 @@ TEST_F(Translation, AnInfoLineKeepsItsStoredChoiceWhenTranslated) {
     a->SaveShown(true);
     a->setText("Тип");
     EXPECT_TRUE(a->GetShown());
+}
+
+// A list read well opens without a word; one that cannot be opened, or holds no list, is told once with
+// its file name and counts as empty.
+TEST_F(Translation, AListThatCannotBeReadIsToldAndCountsAsEmpty) {
+    TMiscOptionsForm options;
+    WriteDesigned({TextKey(*W<QPushButton>(options, "OkSB"), "Caption")});
+    qsizetype told = prompts_.Messages().size();
+    EXPECT_EQ(TTranslateForm().RowCount(), 1);
+    EXPECT_EQ(prompts_.Messages().size(), told);
+
+    const QString folder = designed_ + ".d";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile broken(designed_ + ".broken");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("K=v");
+    broken.close();
+    for (const QString &file : {folder, broken.fileName()}) {
+        SCOPED_TRACE(file.toStdString());
+        SetDesignedListFile(file);
+        ForgetTranslationLists();
+        EXPECT_EQ(TTranslateForm().RowCount(), 0);
+        ASSERT_EQ(prompts_.Messages().size(), told + 1);
+        EXPECT_TRUE(prompts_.Messages().back().startsWith(file + ": "));
+        told = prompts_.Messages().size();
+    }
+}
+
+// The hot key looks at key events only: any other event reaches its widget (read as a key event, it would
+// be read past its end).
+TEST(TranslationHotKey, OtherEventsPassThroughUntouched) {
+    QObject owner;
+    InstallTranslationHotKey(&owner);
+    struct TCounting : QWidget {
+        int Seen = 0;
+        void customEvent(QEvent *) override { ++Seen; }
+    } widget;
+    const auto event = std::make_unique<QEvent>(QEvent::User);
+    QCoreApplication::sendEvent(&widget, event.get());
+    EXPECT_EQ(widget.Seen, 1);
 }
 
 } // namespace
