@@ -1,6 +1,8 @@
 #pragma once
 // Small survey files put together byte by byte for the reader's tests, apart from every writer of the
 // program and from the synthetic-survey tool.
+#include "engine/Reg_Shell.h"
+#include "platform/settings/SettingsStore.h"
 #include "support/TestSupport.h"
 #include "tools/codec-fixture/CodecFixture.h"
 
@@ -13,6 +15,24 @@
 #include <vector>
 
 namespace surveytest {
+
+// While it lives, settings are read and written in a folder of the test's own, never the user's.
+class TOwnSettings {
+public:
+    TOwnSettings() {
+        SetSettingsDir(QString::fromStdString(dir_.Path().string()));
+        FreeAppRegistry();
+    }
+    ~TOwnSettings() {
+        FreeAppRegistry();
+        SetSettingsDir(QString());
+    }
+    TOwnSettings(const TOwnSettings &) = delete;
+    TOwnSettings &operator=(const TOwnSettings &) = delete;
+
+private:
+    sptest::TempDir dir_;
+};
 
 struct TFrame {
     int64_t Time = 0;

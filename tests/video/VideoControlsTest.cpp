@@ -2,6 +2,8 @@
 // edits on the plan and on the picture, the info lines and trajectories turned into design lines.
 #include "SurveyBuilder.h"
 
+#include "engine/Cp1251Qt.h"
+#include "engine/DxCalc_0.h"
 #include "engine/DxRenderer.h"
 #include "engine/StreetError.h"
 #include "model/ItemList.h"
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <set>
 
 using namespace surveytest;
 
@@ -52,6 +55,7 @@ protected:
         host.ReadOnly = [this] { return readOnly_; };
         host.Street = [this] { return street_.get(); };
         host.PopupPosition = [] { return QPoint(10, 10); };
+        host.StreetFileName = [this] { return streetFile_; };
         host.DrawListeners = &draws_;
         controls_ = std::make_unique<TVideoPlanControls2>(host);
     }
@@ -82,6 +86,7 @@ protected:
     TVideoPlanDrawer2 drawer_{[] { return nullptr; }, [] { return nullptr; }};
     TListenerList<const TDxDrawParams &> draws_;
     std::unique_ptr<TStreetStructure> street_;
+    QString streetFile_;
     bool videoShown_ = true, readOnly_ = false;
     int refreshes_ = 0;
     TMouseEvents *mode_ = nullptr;
@@ -536,4 +541,82 @@ TEST_F(VideoControls, OverlaysDrawWhatIsSwitchedOnAndNothingWithoutASurvey) {
     ASSERT_EQ(ticks.size(), 200u);
     for (const auto &[dm, half] : ticks)
         EXPECT_FLOAT_EQ(half, dm % 10 == 0 ? 1.0f : 0.2f) << dm << " dm";
+}
+
+TEST_F(VideoControls, SlopeBandsAreGreyUpToTenMetresFromTheTrackAndPinkBeyond) {
+    // Ten metres east, ten north, ten east: a track with two corners, so each band has two points.
+    std::vector<TFrame> frames;
+    const double legs[][3] = {{0, 0, 0}, {10, 0, Pi / 2}, {10, 10, 0}}; // start x, y, heading
+    for (int leg = 0; leg < 3; ++leg)
+        for (int k = 0; k < 10; ++k) {
+            TFrame f;
+            f.Time = 100 * (leg * 10 + k);
+            f.Path = leg * 10 + k;
+            f.Heading = legs[leg][2];
+            f.X = legs[leg][0] + k * std::cos(f.Heading);
+            f.Y = legs[leg][1] + k * std::sin(f.Heading);
+            f.Z = 10;
+            frames.push_back(f);
+        }
+    TFileSpec spec;
+    spec.Streams = {StreamOf(frames)};
+    controls_->OpenFiles({QString::fromStdString(Write("zigzag.FVideo", spec))});
+    ASSERT_NE(drawer_.CurrentFile(), nullptr);
+    TXYZArray track;
+    drawer_.CurrentFile()->GetTrajectory(track);
+    ASSERT_GE(track.size(), 4u);
+    const TXYZ corner = track[1], miter = MiterVector(track[0], track[1], track[2]);
+
+    auto device = std::make_shared<TRecordingDevice>(200, 100);
+    TDisplayRenderer renderer(device);
+    TDxDrawParams params;
+    params.Renderer = &renderer;
+    renderer.BeginDraw();
+    controls_->SlopeDraw->Click();
+    ASSERT_TRUE(controls_->SlopeDraw->GetDown());
+    draws_.Call(params);
+    // Each band by its offset from the track in metres along the miter of the first corner, left positive.
+    std::map<long, std::set<D3DCOLOR>> bands;
+    for (const TRecordedDraw &d : device->Draws()) {
+        if (d.Type != D3DPT_LINESTRIP)
+            continue;
+        const std::vector<TRecordedVertex> v = d.Vertices();
+        ASSERT_FALSE(v.empty());
+        const double along = ((v[0].X - corner.x) * miter.x + (v[0].Y - corner.y) * miter.y) /
+                             (miter.x * miter.x + miter.y * miter.y);
+        for (const TRecordedVertex &p : v)
+            bands[std::lround(along)].insert(p.Color);
+    }
+    const D3DCOLOR grey = MakeD3DColor(128, 128, 128, 255), pink = MakeD3DColor(255, 128, 128, 255);
+    EXPECT_EQ(bands.size(), 24u);
+    for (long metres = 2; metres <= 24; metres += 2)
+        for (long offset : {metres, -metres})
+            EXPECT_EQ(bands[offset], std::set<D3DCOLOR>{metres <= 10 ? grey : pink}) << offset << " m";
+}
+
+TEST_F(VideoControls, TheLastSurveyIsOfferedAgainPerStreetAndNotStoredWhenTheStreetNameCannotBe) {
+    TOwnSettings settings;
+    const QString survey = QString::fromStdString(Drive());
+    const Cp1251String lastAvi("LastAVI");
+
+    streetFile_ = QStringLiteral("/streets/Главная.zrv");
+    prompts_.Files({survey});
+    controls_->OpenVideo->Click();
+    ASSERT_NE(drawer_.CurrentFile(), nullptr);
+    EXPECT_EQ(
+        ToQString(RegReadString(FromQString(QStringLiteral("Главная.zrv\\VideoPlanControls2")), lastAvi)),
+        survey);
+    prompts_.CancelFiles();
+    controls_->OpenVideo->Click();
+    ASSERT_TRUE(prompts_.LastFileRequest().has_value());
+    EXPECT_EQ(prompts_.LastFileRequest()->FileName, survey);
+
+    // A street whose name has no stored form has no section: nothing is offered and nothing is written,
+    // neither under the plain module section nor at the top of the settings.
+    streetFile_ = QStringLiteral("/streets/街道.zrv");
+    prompts_.Files({survey});
+    controls_->OpenVideo->Click();
+    EXPECT_TRUE(prompts_.LastFileRequest()->FileName.isEmpty());
+    EXPECT_TRUE(RegReadString(Cp1251String("VideoPlanControls2"), lastAvi).Empty());
+    EXPECT_TRUE(RegReadString(Cp1251String(), lastAvi).Empty());
 }

@@ -262,6 +262,17 @@ TEST_F(VideoWindows, SliderSpansTheCurrentStreamAndOptionsSetTheSharpening) {
     EXPECT_EQ(drawer_.DecodedFrameIndex(), -1);
 }
 
+TEST_F(VideoWindows, LargePathComesBackAtTheSizeItWasClosedAt) {
+    TOwnSettings settings;
+    auto *form = new TLargePathForm(Host());
+    const QSize size = form->size() + QSize(123, 37);
+    form->resize(size);
+    delete form;
+    form = new TLargePathForm(Host());
+    EXPECT_EQ(form->size(), size);
+    delete form;
+}
+
 TEST_F(VideoWindows, LargePathFollowsThePathLine) {
     TListenerList<> updates;
     TVideoWindowHost host = Host();
