@@ -114,8 +114,7 @@ TAbstractItem *TItemList::AddNew() {
 
 void TItemList::Reserve(std::size_t more) {
     ReserveMore(Items_, more);
-    if (ById_.size() + more > ById_.bucket_count() * ById_.max_load_factor())
-        ById_.reserve(std::max(ById_.size() + more, 2 * ById_.size()));
+    ById_.Reserve(ById_.Size() + more); // grows to powers of two, so repeated small reservations stay cheap
 }
 
 TAbstractItem *TItemList::FindById(int32_t id) const {
