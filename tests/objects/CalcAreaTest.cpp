@@ -453,8 +453,9 @@ TEST_F(CalcAreaSources, MarkingTypesGiveTheirOwnFigures) {
     MakeAs<TRazmetStopItem>(street, RazmetStopTypeCode, {{112, 8, 0}, {119, 8, 0}});
     triangle->CalcMarkings();
     for (const TRazmetSumRecord &r : triangle->MarkingRows)
-        if (r.Name == Cp("1.17"))
+        if (r.Name == Cp("1.17")) {
             EXPECT_EQ(r.Count, 0);
+        }
 }
 
 TEST_F(CalcAreaSources, AFigureWithAGlyphMissingKeepsItsKnownPaint) {

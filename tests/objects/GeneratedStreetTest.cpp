@@ -110,10 +110,10 @@ TEST(GeneratedStreet, IslandsAndCrossingsOfEveryKindLieOnTheCarriageway) {
         // Seven metres of carriageway: stripes at 0.5 to 6.5 m, the second and the second last halved
         // when wide.
         const double stripes = zebra->Width > TZebraItem::NarrowLimit ? 6 : 7;
-        if (zebra->Active)
+        if (zebra->Active) {
             EXPECT_NEAR(zebra->GetWhiteArea().value_or(-1), stripes * zebra->Width * TZebraItem::StripeWidth, 1e-6);
-        if (zebra->Active)
             EXPECT_EQ(zebra->GetYellowArea().value_or(-1) > 0, zebra->YellowBackground != 0);
+        }
         TItemBounds box;
         ASSERT_TRUE(zebra->GetHitBounds(box));
         EXPECT_GE(box.MinY, 3.5 - 0.01);
