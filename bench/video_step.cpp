@@ -136,7 +136,7 @@ void BM_Decode(benchmark::State &state) {
     int32_t frame = 0;
     for (auto _ : state) {
         frame = (frame + 1) % v.Frames;
-        s.GetFrame(frame, bitmap);
+        s.GetFrame(frame, bitmap, true); // keyed on black, as the view decodes
         benchmark::DoNotOptimize(bitmap.Bits.data());
     }
     SetRate(state);
@@ -148,7 +148,7 @@ void BM_Upload(benchmark::State &state) {
     v.Draw();
     TTexSphereCorrector3 &c = v.Drawer->Corrector();
     for (auto _ : state) {
-        c.PictureChanged();
+        c.PictureChanged(true); // as the view's decode leaves it
         c.UploadPicture(*v.Renderer);
     }
     SetRate(state);

@@ -365,26 +365,38 @@ TEST(CodecFastPaths, ColourConversionMatchesTheReference) {
             Bytes yuv(w * h * 3 / 2);
             for (auto &b : yuv)
                 b = static_cast<uint8_t>(byte(rng));
-            // Make sure the extremes of chroma appear.
+            // Make sure the extremes of chroma appear, and pure black (in the vector part and the tail).
             yuv[w * h] = 255;
             yuv[w * h + w * h / 4 - 1] = 0;
+            for (int x : {2, w - 2})
+                if (x >= 2 && x + 2 <= w) {
+                    yuv[x] = yuv[x + 1] = yuv[w + x] = yuv[w + x + 1] = 0;
+                    yuv[w * h + x / 2] = yuv[w * h + w * h / 4 + x / 2] = 127;
+                }
             const std::ptrdiff_t stride = 4 * w + 12;
-            Bytes ref(stride * h, 0x33), fast(ref);
-            YuvToBgrxRef(yuv.data(), w, h, ref.data(), stride);
-            YuvToBgrxSse2(yuv.data(), w, h, fast.data(), stride);
-            ASSERT_EQ(fast, ref) << w << "x" << h;
+            for (bool key : {false, true}) {
+                Bytes ref(stride * h, 0x33), fast(ref);
+                YuvToBgrxRef(yuv.data(), w, h, ref.data(), stride, key);
+                YuvToBgrxSse2(yuv.data(), w, h, fast.data(), stride, key);
+                ASSERT_EQ(fast, ref) << w << "x" << h << (key ? " keyed" : "");
+            }
         }
-    // A picture large enough for the streaming stores.
+    // A picture large enough for the streaming stores, with a black block.
     const int w = 1024, h = 512;
     Bytes yuv(w * h * 3 / 2);
     for (auto &b : yuv)
         b = static_cast<uint8_t>(byte(rng));
-    TFrameBitmap ref, fast;
-    ref.SetSize(w, h);
-    fast.SetSize(w, h);
-    YuvToBgrxRef(yuv.data(), w, h, ref.ScanLine(0), ref.Stride);
-    YuvToBitmap(fast, yuv.data(), w, h);
-    EXPECT_EQ(fast.Bits, ref.Bits);
+    yuv[32] = yuv[33] = yuv[w + 32] = yuv[w + 33] = 0;
+    yuv[w * h + 16] = yuv[w * h + w * h / 4 + 16] = 127;
+    for (bool key : {false, true}) {
+        TFrameBitmap ref, fast;
+        ref.SetSize(w, h);
+        fast.SetSize(w, h);
+        YuvToBgrxRef(yuv.data(), w, h, ref.ScanLine(0), ref.Stride, key);
+        YuvToBitmap(fast, yuv.data(), w, h, key);
+        EXPECT_EQ(fast.Bits, ref.Bits);
+        EXPECT_EQ(fast.ScanLine(1)[4 * 33 + 3], 0);
+    }
 }
 
 TEST(CodecFastPaths, SharpeningMatchesTheReference) {
@@ -418,19 +430,26 @@ TEST(YuvToBitmap, ConvertsWithTheFixedPointCoefficients) {
         {200, 254, 127, 200, 110, 255}, // 254 is +127
         {50, 127, 255, 0, 94, 50},      // sU = -128 (not +128): B = 50 - 227 clamps, G = 50 + 44
         {50, 127, 254, 255, 7, 50},     // sU = +127: B = 50 + 225 saturates, G = 50 - 43
+        {0, 127, 127, 0, 0, 0},         // pure black: keyed, its fourth byte stays 0
+        {1, 127, 127, 1, 1, 1},         // all but black: keyed, 255
+        {0, 126, 127, 0, 1, 0},         // sV = -1: G = 0 + 1
     };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(std::to_string(c.Y) + " " + std::to_string(c.V) + " " + std::to_string(c.U));
-        Bytes yuv = {c.Y, c.Y, c.Y, c.Y, c.V, c.U};
-        TFrameBitmap bmp;
-        bmp.SetSize(2, 2);
-        YuvToBitmap(bmp, yuv.data(), 2, 2);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x) {
-                const uint8_t *p = bmp.ScanLine(y) + 4 * x;
-                EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{c.B, c.G, c.R, 0}));
-            }
-    }
+    for (const TCase &c : cases)
+        for (bool key : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.Y) + " " + std::to_string(c.V) + " " + std::to_string(c.U) +
+                         (key ? " keyed" : ""));
+            Bytes yuv = {c.Y, c.Y, c.Y, c.Y, c.V, c.U};
+            TFrameBitmap bmp;
+            bmp.SetSize(2, 2);
+            YuvToBitmap(bmp, yuv.data(), 2, 2, key);
+            const int alpha = key && (c.B | c.G | c.R) != 0 ? 255 : 0;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x) {
+                    const uint8_t *p = bmp.ScanLine(y) + 4 * x;
+                    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
+                              (std::vector<int>{c.B, c.G, c.R, alpha}));
+                }
+        }
     TFrameBitmap wrong;
     wrong.SetSize(4, 2);
     Bytes yuv(6);
