@@ -22,7 +22,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <turbojpeg.h>
@@ -43,21 +42,6 @@ void EnsureApplication() {
     (void)app;
 }
 
-// The surveys' folders, removed at the end: files need no GL.
-struct TFolders {
-    std::vector<std::string> Paths;
-    ~TFolders() {
-        std::error_code ec;
-        for (const std::string &p : Paths)
-            std::filesystem::remove_all(p, ec);
-    }
-};
-
-TFolders &Folders() {
-    static TFolders folders;
-    return folders;
-}
-
 struct TView {
     std::string Folder, File;
     std::unique_ptr<TSurfaceRenderer> Renderer;
@@ -69,10 +53,7 @@ struct TView {
 
     TView(int w, int h) {
         EnsureApplication();
-        Folder =
-            (std::filesystem::temp_directory_path() / ("video_step_" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(Folder);
-        Folders().Paths.push_back(Folder);
+        Folder = spbench::ScratchFolder("video_step").string();
         File = Folder + "/survey" + std::to_string(w) + ".FVideo";
         makesurvey::TSurveyOptions o;
         o.Width = w;
