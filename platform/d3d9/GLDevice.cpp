@@ -318,12 +318,7 @@ public:
     // A frame of video a tick goes up alone: nothing is read back, and only the region is uploaded.
     void LockRegion(UINT level, UINT left, UINT top, UINT width, UINT height,
                     D3DLOCKED_RECT &locked) override {
-        const char *call = "IDirect3DTexture9.LockRegion";
-        if (level != 0 || locked_)
-            RaiseD3DError(call, D3DERR_INVALIDCALL,
-                          locked_ ? "the texture is locked" : "only level 0 exists");
-        if (uint64_t(left) + width > width_ || uint64_t(top) + height > height_)
-            RaiseD3DError(call, D3DERR_INVALIDCALL, "the region leaves the texture");
+        CheckRegion("IDirect3DTexture9.LockRegion", level, left, top, width, height);
         // The texels outside the region are zeros until something else is written there.
         Name();
         uint8_t *rows = BorrowRows();
@@ -338,11 +333,7 @@ public:
     void UpdateRegion(UINT level, UINT left, UINT top, UINT width, UINT height, const void *bits,
                       std::ptrdiff_t pitch) override {
         const char *call = "IDirect3DTexture9.UpdateRegion";
-        if (level != 0 || locked_)
-            RaiseD3DError(call, D3DERR_INVALIDCALL,
-                          locked_ ? "the texture is locked" : "only level 0 exists");
-        if (uint64_t(left) + width > width_ || uint64_t(top) + height > height_)
-            RaiseD3DError(call, D3DERR_INVALIDCALL, "the region leaves the texture");
+        CheckRegion(call, level, left, top, width, height);
         if (pitch < std::ptrdiff_t(width) * 4 || (!bits && height > 0))
             RaiseD3DError(call, D3DERR_INVALIDCALL, "the rows do not hold the region");
         if (width == 0 || height == 0)
@@ -389,6 +380,15 @@ public:
     }
 
 private:
+    // A region of level 0 of an unlocked texture, within it; D3DERR_INVALIDCALL otherwise.
+    void CheckRegion(const char *call, UINT level, UINT left, UINT top, UINT width, UINT height) const {
+        if (level != 0 || locked_)
+            RaiseD3DError(call, D3DERR_INVALIDCALL,
+                          locked_ ? "the texture is locked" : "only level 0 exists");
+        if (uint64_t(left) + width > width_ || uint64_t(top) + height > height_)
+            RaiseD3DError(call, D3DERR_INVALIDCALL, "the region leaves the texture");
+    }
+
     // The context's scratch rows when free, else a block of the texture's own for the time of one lock.
     uint8_t *BorrowRows() {
         const std::size_t bytes = TGLContext::TextureBytes(width_, height_);
