@@ -12,8 +12,8 @@
 std::unique_ptr<QPrinter> CreateSheetPrinter(const TSheetPaper &paper, const QString &printerName,
                                              const QString &pdfFileName) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
-                                              : QPrinterInfo::printerInfo(printerName);
+    QPrinterInfo info =
+        printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
     if (!pdfFileName.isEmpty() || info.isNull()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdfFileName);
@@ -21,12 +21,15 @@ std::unique_ptr<QPrinter> CreateSheetPrinter(const TSheetPaper &paper, const QSt
         printer->setPrinterName(info.printerName());
     }
     printer->setResolution(paper.DPI);
-    printer->setFullPage(true);
     // A page as wide as it is given stays portrait whatever its proportions.
     const QPageSize size(QSizeF(paper.WidthMm, paper.HeightMm), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
     printer->setPageLayout(
         QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    // The painter's origin at the paper's corner, whatever strip of it the printer cannot reach: the sheet's
+    // margins are measured from the paper's edges. After the layout, which comes in the standard mode (the
+    // origin at the printer's printable area, the margins at least its unprintable ones).
+    printer->setFullPage(true);
     return printer;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/Reg_Shell.h"
 #include "exchange/PrintSetupForm.h"
 #include "exchange/RegisterExchange.h"
+#include "platform/print/SheetPrinter.h"
 #include "platform/settings/SettingsStore.h"
 #include "shell/ScriptedPrompts.h"
 #include "shell/ShellTestSupport.h"
@@ -340,6 +341,30 @@ TEST_F(PrintSetup, ThePdfPrinterReplacesItsFileOnlyWhenTheDocumentEnds) {
     EXPECT_EQ(caps.OffsetTopMm, 0);
     EXPECT_NEAR(caps.PrintableWidthMm, 300, 0.01);
     EXPECT_EQ(caps.MaxLengthMm, 500);
+    // Painted from the paper's corner, not from the printable area's (a real printer's is inside the paper).
+    EXPECT_TRUE(writer->fullPage());
+    EXPECT_EQ(writer->pageLayout().mode(), QPageLayout::FullPageMode);
+
+    // The sheet's printable area on such a page, in device pixels: each edge at its margin from the paper's
+    // edge, so that the plan goes onto the page at the sheet's own scale (within the pixel the writer rounds
+    // the paper to, and the pixel the edge is rounded to).
+    struct AreaCase {
+        TSheetPaper Paper;
+        int L, T, R, B;
+    };
+    for (const AreaCase &c :
+         {AreaCase{{210, 297, 300}, 20, 10, 10, 20}, AreaCase{{300, 150, 100}, 15, 8, 12, 27},
+          AreaCase{{1000, 297, 100}, 25, 10, 15, 20}}) {
+        SCOPED_TRACE(c.Paper.WidthMm);
+        const std::unique_ptr<QPrinter> page =
+            CreatePdfPrinter(c.Paper, QString::fromStdString(dir.File("area.pdf")));
+        const QRect area = PageRectInside(*page, c.L, c.T, c.R, c.B);
+        const double k = c.Paper.DPI / 25.4;
+        EXPECT_NEAR(area.left(), c.L * k, 1.5);
+        EXPECT_NEAR(area.top(), c.T * k, 1.5);
+        EXPECT_NEAR(area.right() + 1, (c.Paper.WidthMm - c.R) * k, 1.5);
+        EXPECT_NEAR(area.bottom() + 1, (c.Paper.HeightMm - c.B) * k, 1.5);
+    }
 
     // The pseudo-printer takes any paper up to 5080 mm as it is, without margins of its own.
     QString report;
