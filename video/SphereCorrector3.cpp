@@ -104,11 +104,16 @@ void TTexSphereCorrector3::UploadPicture(TdxRenderer &renderer) {
     ++uploads_;
 }
 
+void TTexSphereCorrector3::PrepareTexture(TdxRenderer &renderer) {
+    if (HasPicture() &&
+        (textureSerial_ != pictureSerial_ || !texture_ || device_.lock() != renderer.DeviceRef()))
+        UploadPicture(renderer);
+}
+
 void TTexSphereCorrector3::Draw(TdxRenderer &renderer) {
     if (!HasPicture())
         return;
-    if (textureSerial_ != pictureSerial_ || !texture_ || device_.lock() != renderer.DeviceRef())
-        UploadPicture(renderer);
+    PrepareTexture(renderer);
     std::span<TDxVertex> vertices = renderer.AllocVertices(VertexCount);
     MakeVertices(vertices);
     IDirect3DDevice9 &device = renderer.Device();

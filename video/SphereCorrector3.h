@@ -76,6 +76,9 @@ public:
     // The grid's triangles as drawn: positions and texture coordinates scaled to the texture.
     void MakeVertices(std::span<TDxVertex> out) const;
 
+    // The picture's texture on the renderer's device, uploaded unless it is there already. Called before
+    // anything else of a frame is drawn, the upload need not wait for the commands before it.
+    void PrepareTexture(TdxRenderer &renderer);
     // The picture on the grid through the renderer's matrices; the texture is left unbound.
     void Draw(TdxRenderer &renderer);
     // Sends the picture to the renderer's device now (Draw does when it changed).

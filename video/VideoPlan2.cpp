@@ -327,10 +327,16 @@ void TVideoPlanDrawer2::Draw(const TItemTypeSet &layers) {
         return;
     BeginDraw();
     r->SetAmbient(0xFFFFFFFF);
+    // The frame is decoded and goes up before the clear: behind queued commands the software rasteriser
+    // takes an upload about a millisecond later at full size, on every step.
+    const bool shown = CurrentFile() && frameIndex_ != -1 && CurrentStream();
+    if (shown) {
+        LoadFrameTexture();
+        corrector_.PrepareTexture(*r);
+    }
     r->Clear(0xFF000000, true, true, true);
-    if (!CurrentFile() || frameIndex_ == -1 || !CurrentStream())
+    if (!shown)
         return;
-    LoadFrameTexture();
     UpdateFrameRect(*r);
     r->PushMatrices();
     r->LoadIdentityAll();
