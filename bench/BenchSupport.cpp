@@ -107,6 +107,12 @@ std::string NumberText(double v, int digits) {
     return std::string(buf, r.ptr);
 }
 
+std::filesystem::path ScratchFolder(const std::string &name) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 // A fresh folder under the system's temporary one, made the temporary folder of the process (TMPDIR
 // is what both Qt and std::filesystem read); empty when it cannot be made, leaving TMPDIR alone.
 static std::filesystem::path RunTempFolder() {

@@ -4,6 +4,7 @@
 // A program registers its pairs with ResultPair; the shared main runs the benchmarks and prints the lines.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,9 @@ std::string NumberText(double v, int digits = 6);
 
 // Name of the program for RESULT lines; defaults to the executable's file name.
 void SetProgramName(const std::string &name);
+
+// A folder of its own for a scene's files, made under this run's temporary folder: it goes with that
+// folder when the run ends, so a scene kept alive to the end needs no removal of its own.
+std::filesystem::path ScratchFolder(const std::string &name);
 
 } // namespace spbench

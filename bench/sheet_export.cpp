@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -76,10 +75,8 @@ struct TScene : spbench::TA1SheetScene {
 
 TScene &Scene() {
     EnsureApplication();
+    // Kept to the end of the process; its folder of bitmaps (some 400 MB) goes with the run's folder.
     static TScene *scene = new TScene;
-    // The scene is kept to the end of the process, its folder of bitmaps (some 400 MB) is not.
-    static const bool removed = (std::atexit([] { QDir(scene->Dir.path()).removeRecursively(); }), true);
-    (void)removed;
     return *scene;
 }
 
@@ -210,8 +207,8 @@ void BM_RawReferPass(benchmark::State &state) {
 
 BENCHMARK(BM_BmpExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_BmpFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_PackedWithProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_PackedAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PackedWithProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_PackedAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_SelectReferenced)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawReferPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -220,8 +217,8 @@ BENCHMARK(BM_RawReferPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
                         "BM_BmpFloor/iterations:2/real_time");
     spbench::ResultPair("bmp_stream_peak_memory_vs_quarter_bitmap", "BM_BmpExport/iterations:2/real_time",
                         "BM_BmpFloor/iterations:2/real_time", spbench::TFigure::Counter, "MB", "MB");
-    spbench::ResultPair("packed_progress", "BM_PackedWithProgress/iterations:2/real_time",
-                        "BM_PackedAlone/iterations:2/real_time");
+    spbench::ResultPair("packed_progress", "BM_PackedWithProgress/iterations:8/real_time",
+                        "BM_PackedAlone/iterations:8/real_time");
     for (const char *n : {"10000", "100000"})
         spbench::ResultPair(std::string("select_referenced_") + n,
                             std::string("BM_SelectReferenced/") + n + "/real_time",

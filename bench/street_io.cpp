@@ -25,19 +25,10 @@ struct TSample {
     std::vector<uint8_t> Bytes;
 };
 
-// The generated streets (tens of megabytes each) go with the program.
-struct TScratchFolder {
-    fs::path Path = fs::temp_directory_path() / ("street_io_" + std::to_string(::getpid()));
-    TScratchFolder() { fs::create_directories(Path); }
-    ~TScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(Path, ec);
-    }
-};
-
+// The generated streets (tens of megabytes each).
 fs::path Folder() {
-    static const TScratchFolder dir;
-    return dir.Path;
+    static const fs::path dir = spbench::ScratchFolder("street_io");
+    return dir;
 }
 
 const TSample &Sample(int vertices) {

@@ -27,7 +27,6 @@
 #include <set>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -86,8 +85,7 @@ struct TFixture : TClassesFirst {
     TSubLayerItem *Layer = nullptr;
 
     TFixture() {
-        Dir = fs::temp_directory_path() / ("streetplan-bench-sublayer-" + std::to_string(::getpid()));
-        fs::create_directories(Dir);
+        Dir = spbench::ScratchFolder("sublayer");
         File = (Dir / "pan.ZSub").string();
         makesublayer::TSubLayerSpec spec;
         spec.Columns = spec.Rows = Tiles;
@@ -102,10 +100,6 @@ struct TFixture : TClassesFirst {
         std::fprintf(stderr, "raster: %lld tiles, %lld bytes\n",
                      static_cast<long long>(Layer->SubLayerFile()->TileCount()),
                      static_cast<long long>(fs::file_size(File)));
-    }
-    ~TFixture() {
-        std::error_code ec;
-        fs::remove_all(Dir, ec);
     }
 };
 

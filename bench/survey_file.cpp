@@ -17,7 +17,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,8 +29,7 @@ struct TFixture {
     makesurvey::TSurveyInfo Info;
     std::vector<std::vector<uint8_t>> Packed; // stream 0's frames
     TFixture() {
-        Dir = fs::temp_directory_path() / ("streetplan-bench-survey-" + std::to_string(::getpid()));
-        fs::create_directories(Dir);
+        Dir = spbench::ScratchFolder("survey");
         File = (Dir / "bench.FVideo").string();
         makesurvey::TSurveyOptions o;
         o.Width = 640;
@@ -45,10 +43,6 @@ struct TFixture {
             Packed.emplace_back(bytes.begin() + f.Position, bytes.begin() + f.Position + f.Size);
         std::fprintf(stderr, "survey: %zu frames of 640x480 in stream 0, %lld bytes\n", Packed.size(),
                      static_cast<long long>(Info.FileSize));
-    }
-    ~TFixture() {
-        std::error_code ec;
-        fs::remove_all(Dir, ec);
     }
 };
 

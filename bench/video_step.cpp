@@ -22,7 +22,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <turbojpeg.h>
@@ -43,21 +42,6 @@ void EnsureApplication() {
     (void)app;
 }
 
-// The surveys' folders, removed at the end: files need no GL.
-struct TFolders {
-    std::vector<std::string> Paths;
-    ~TFolders() {
-        std::error_code ec;
-        for (const std::string &p : Paths)
-            std::filesystem::remove_all(p, ec);
-    }
-};
-
-TFolders &Folders() {
-    static TFolders folders;
-    return folders;
-}
-
 struct TView {
     std::string Folder, File;
     std::unique_ptr<TSurfaceRenderer> Renderer;
@@ -69,10 +53,7 @@ struct TView {
 
     TView(int w, int h) {
         EnsureApplication();
-        Folder =
-            (std::filesystem::temp_directory_path() / ("video_step_" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(Folder);
-        Folders().Paths.push_back(Folder);
+        Folder = spbench::ScratchFolder("video_step").string();
         File = Folder + "/survey" + std::to_string(w) + ".FVideo";
         makesurvey::TSurveyOptions o;
         o.Width = w;
@@ -136,7 +117,7 @@ void BM_Decode(benchmark::State &state) {
     int32_t frame = 0;
     for (auto _ : state) {
         frame = (frame + 1) % v.Frames;
-        s.GetFrame(frame, bitmap);
+        s.GetFrame(frame, bitmap, true); // keyed on black, as the view decodes
         benchmark::DoNotOptimize(bitmap.Bits.data());
     }
     SetRate(state);
@@ -148,7 +129,7 @@ void BM_Upload(benchmark::State &state) {
     v.Draw();
     TTexSphereCorrector3 &c = v.Drawer->Corrector();
     for (auto _ : state) {
-        c.PictureChanged();
+        c.PictureChanged(true); // as the view's decode leaves it
         c.UploadPicture(*v.Renderer);
     }
     SetRate(state);

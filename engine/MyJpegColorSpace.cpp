@@ -20,21 +20,21 @@ int ChromaOffset(uint8_t c) {
     return static_cast<int8_t>(static_cast<uint8_t>(c - 127));
 }
 
-void ConvertPixel(int y, int sv, int su, uint8_t *px) {
+void ConvertPixel(int y, int sv, int su, bool keyBlack, uint8_t *px) {
     px[0] = Clamp255(y + ((454 * su) >> 8));
     px[1] = Clamp255(y - ((183 * sv) >> 8) - ((88 * su) >> 8));
     px[2] = Clamp255(y + ((359 * sv) >> 8));
-    px[3] = 0;
+    px[3] = keyBlack && (px[0] | px[1] | px[2]) != 0 ? 255 : 0;
 }
 
 // Converts pixels [x0, Width) of rows 2i and 2i+1 with the scalar formula.
 void ConvertRowPairTail(const uint8_t *y0, const uint8_t *y1, const uint8_t *v, const uint8_t *u, int32_t x0,
-                        int32_t width, uint8_t *d0, uint8_t *d1) {
+                        int32_t width, bool keyBlack, uint8_t *d0, uint8_t *d1) {
     for (int32_t x = x0; x < width; ++x) {
         const int sv = ChromaOffset(v[x / 2]);
         const int su = ChromaOffset(u[x / 2]);
-        ConvertPixel(y0[x], sv, su, d0 + 4 * x);
-        ConvertPixel(y1[x], sv, su, d1 + 4 * x);
+        ConvertPixel(y0[x], sv, su, keyBlack, d0 + 4 * x);
+        ConvertPixel(y1[x], sv, su, keyBlack, d1 + 4 * x);
     }
 }
 
@@ -51,25 +51,33 @@ void CheckSizes(const char *where, int32_t width, int32_t height) {
 
 } // namespace
 
-void YuvToBgrxRef(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest,
-                  std::ptrdiff_t Stride) {
+void YuvToBgrxRef(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest, std::ptrdiff_t Stride,
+                  bool KeyBlack) {
     const std::ptrdiff_t cw = Width / 2;
     const uint8_t *vPlane = Buffer + static_cast<std::ptrdiff_t>(Width) * Height;
     const uint8_t *uPlane = vPlane + cw * (Height / 2);
     for (int32_t i = 0; i < Height / 2; ++i)
         ConvertRowPairTail(Buffer + 2 * i * static_cast<std::ptrdiff_t>(Width),
                            Buffer + (2 * i + 1) * static_cast<std::ptrdiff_t>(Width), vPlane + i * cw,
-                           uPlane + i * cw, 0, Width, Dest + 2 * i * Stride, Dest + (2 * i + 1) * Stride);
+                           uPlane + i * cw, 0, Width, KeyBlack, Dest + 2 * i * Stride,
+                           Dest + (2 * i + 1) * Stride);
 }
 
 #if defined(__SSE2__)
 namespace {
 
-// 16 pixels of one row: luma bytes y, per-pair chroma terms (eight lanes, each for two pixels). Large
-// aligned pictures are written with streaming stores: they are four times the decoded buffer and would
-// only push it out of the cache.
+// Four pixels with their fourth byte 255, or 0 where the pixel is pure black: set with keyBlack, else as
+// they are (0).
+inline __m128i Keyed(__m128i px, __m128i keyBlack) {
+    const __m128i black = _mm_cmpeq_epi32(px, _mm_setzero_si128());
+    return _mm_or_si128(px, _mm_andnot_si128(black, keyBlack));
+}
+
+// 16 pixels of one row: luma bytes y, per-pair chroma terms (eight lanes, each for two pixels). keyBlack:
+// 0xFF000000 in each lane to key pure black, else zeros. Large aligned pictures are written with streaming
+// stores: they are four times the decoded buffer and would only push it out of the cache.
 template <bool Stream>
-inline void ConvertRow16(const uint8_t *y, __m128i dR, __m128i dG, __m128i dB, uint8_t *d) {
+inline void ConvertRow16(const uint8_t *y, __m128i dR, __m128i dG, __m128i dB, __m128i keyBlack, uint8_t *d) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
     const __m128i yLo = _mm_unpacklo_epi8(yy, zero), yHi = _mm_unpackhi_epi8(yy, zero);
@@ -82,16 +90,20 @@ inline void ConvertRow16(const uint8_t *y, __m128i dR, __m128i dG, __m128i dB, u
     const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
     const __m128i r0Lo = _mm_unpacklo_epi8(r, zero), r0Hi = _mm_unpackhi_epi8(r, zero);
     auto *out = reinterpret_cast<__m128i *>(d);
+    const __m128i p0 = Keyed(_mm_unpacklo_epi16(bgLo, r0Lo), keyBlack);
+    const __m128i p1 = Keyed(_mm_unpackhi_epi16(bgLo, r0Lo), keyBlack);
+    const __m128i p2 = Keyed(_mm_unpacklo_epi16(bgHi, r0Hi), keyBlack);
+    const __m128i p3 = Keyed(_mm_unpackhi_epi16(bgHi, r0Hi), keyBlack);
     if constexpr (Stream) {
-        _mm_stream_si128(out + 0, _mm_unpacklo_epi16(bgLo, r0Lo));
-        _mm_stream_si128(out + 1, _mm_unpackhi_epi16(bgLo, r0Lo));
-        _mm_stream_si128(out + 2, _mm_unpacklo_epi16(bgHi, r0Hi));
-        _mm_stream_si128(out + 3, _mm_unpackhi_epi16(bgHi, r0Hi));
+        _mm_stream_si128(out + 0, p0);
+        _mm_stream_si128(out + 1, p1);
+        _mm_stream_si128(out + 2, p2);
+        _mm_stream_si128(out + 3, p3);
     } else {
-        _mm_storeu_si128(out + 0, _mm_unpacklo_epi16(bgLo, r0Lo));
-        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bgLo, r0Lo));
-        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(bgHi, r0Hi));
-        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bgHi, r0Hi));
+        _mm_storeu_si128(out + 0, p0);
+        _mm_storeu_si128(out + 1, p1);
+        _mm_storeu_si128(out + 2, p2);
+        _mm_storeu_si128(out + 3, p3);
     }
 }
 
@@ -104,8 +116,9 @@ inline __m128i ChromaTimes256(const uint8_t *c) {
 }
 
 template <bool Stream>
-void YuvToBgrxRows(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest,
-                   std::ptrdiff_t Stride) {
+void YuvToBgrxRows(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest, std::ptrdiff_t Stride,
+                   bool KeyBlack) {
+    const __m128i keyBlack = KeyBlack ? _mm_set1_epi32(int32_t(0xFF000000u)) : _mm_setzero_si128();
     const std::ptrdiff_t cw = Width / 2;
     const uint8_t *vPlane = Buffer + static_cast<std::ptrdiff_t>(Width) * Height;
     const uint8_t *uPlane = vPlane + cw * (Height / 2);
@@ -125,10 +138,10 @@ void YuvToBgrxRows(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t
             const __m128i dR = _mm_mulhi_epi16(sv, kR);
             const __m128i dG = _mm_add_epi16(_mm_mulhi_epi16(sv, kGv), _mm_mulhi_epi16(su, kGu));
             const __m128i dB = _mm_mulhi_epi16(su, kB);
-            ConvertRow16<Stream>(y0 + 16 * g, dR, dG, dB, d0 + 64 * g);
-            ConvertRow16<Stream>(y1 + 16 * g, dR, dG, dB, d1 + 64 * g);
+            ConvertRow16<Stream>(y0 + 16 * g, dR, dG, dB, keyBlack, d0 + 64 * g);
+            ConvertRow16<Stream>(y1 + 16 * g, dR, dG, dB, keyBlack, d1 + 64 * g);
         }
-        ConvertRowPairTail(y0, y1, v, u, 16 * groups, Width, d0, d1);
+        ConvertRowPairTail(y0, y1, v, u, 16 * groups, Width, KeyBlack, d0, d1);
     }
     if constexpr (Stream)
         _mm_sfence();
@@ -136,29 +149,29 @@ void YuvToBgrxRows(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t
 
 } // namespace
 
-void YuvToBgrxSse2(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest,
-                   std::ptrdiff_t Stride) {
+void YuvToBgrxSse2(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest, std::ptrdiff_t Stride,
+                   bool KeyBlack) {
     const bool aligned = (reinterpret_cast<std::uintptr_t>(Dest) % 16) == 0 && Stride % 16 == 0;
     if (aligned && Stride * Height >= (std::ptrdiff_t(1) << 20))
-        YuvToBgrxRows<true>(Buffer, Width, Height, Dest, Stride);
+        YuvToBgrxRows<true>(Buffer, Width, Height, Dest, Stride, KeyBlack);
     else
-        YuvToBgrxRows<false>(Buffer, Width, Height, Dest, Stride);
+        YuvToBgrxRows<false>(Buffer, Width, Height, Dest, Stride, KeyBlack);
 }
 #else
-void YuvToBgrxSse2(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest,
-                   std::ptrdiff_t Stride) {
-    YuvToBgrxRef(Buffer, Width, Height, Dest, Stride);
+void YuvToBgrxSse2(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest, std::ptrdiff_t Stride,
+                   bool KeyBlack) {
+    YuvToBgrxRef(Buffer, Width, Height, Dest, Stride, KeyBlack);
 }
 #endif
 
-void YuvToBitmap(TFrameBitmap &Bitmap, const uint8_t *Buffer, int32_t Width, int32_t Height) {
+void YuvToBitmap(TFrameBitmap &Bitmap, const uint8_t *Buffer, int32_t Width, int32_t Height, bool KeyBlack) {
     CheckSizes("YuvToBitmap", Width, Height);
     if (Bitmap.Width != Width || Bitmap.Height != Height ||
         Bitmap.Stride < 4 * static_cast<std::ptrdiff_t>(Width))
         RaiseStreetError("YuvToBitmap", "bitmap size differs from the picture's");
     if (Width == 0 || Height == 0)
         return;
-    YuvToBgrxSse2(Buffer, Width, Height, Bitmap.ScanLine(0), Bitmap.Stride);
+    YuvToBgrxSse2(Buffer, Width, Height, Bitmap.ScanLine(0), Bitmap.Stride, KeyBlack);
 }
 
 // ---- sharpening ----

@@ -7,13 +7,16 @@
 #include <cstdint>
 
 // YUV 4:2:0 buffer (Y: Width*Height, then V and U: (Width/2)*(Height/2) each) to blue, green, red, 0
-// pixels; row 0 of Y is Dest's first row. Width and Height are even.
-void YuvToBgrxRef(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest, std::ptrdiff_t Stride);
-void YuvToBgrxSse2(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest,
-                   std::ptrdiff_t Stride);
+// pixels; row 0 of Y is Dest's first row. Width and Height are even. KeyBlack: the fourth byte is 255, and
+// 0 only for pure black (0, 0, 0), as a texture keyed on black wants it, so that no second pass is needed.
+void YuvToBgrxRef(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest, std::ptrdiff_t Stride,
+                  bool KeyBlack = false);
+void YuvToBgrxSse2(const uint8_t *Buffer, int32_t Width, int32_t Height, uint8_t *Dest, std::ptrdiff_t Stride,
+                   bool KeyBlack = false);
 // Converts into a bitmap the caller has already sized Width x Height (throws EStreetError when the size
 // differs or Width or Height is odd).
-void YuvToBitmap(TFrameBitmap &Bitmap, const uint8_t *Buffer, int32_t Width, int32_t Height);
+void YuvToBitmap(TFrameBitmap &Bitmap, const uint8_t *Buffer, int32_t Width, int32_t Height,
+                 bool KeyBlack = false);
 
 // Sharpens a luma plane in place: each pixel gains Factor/65536 times (4p - up - down - left - right),
 // clamped after every step.

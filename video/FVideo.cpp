@@ -1,12 +1,12 @@
 #include "video/FVideo.h"
 
 #include "engine/Cp1251.h"
+#include "engine/LockedFileStream.h"
 #include "engine/MyJpegColorSpace.h"
 #include "engine/OrsekPeg.h"
 #include "engine/StreetError.h"
 #include "platform/gdi/Bitmap.h"
 #include "shell/UserPrompts.h"
-#include "engine/LockedFileStream.h"
 
 #include "engine/UndefinedValue.h"
 #include <algorithm>
@@ -537,14 +537,15 @@ void ToBitmap(const std::vector<uint8_t> &yuv, int32_t w, int32_t h, TBitmap &bm
     // The bitmap lies bottom-up in memory: its top row is the highest address, so rows step downward.
     YuvToBgrxSse2(yuv.data(), w, h, bmp.ScanLine(0), bmp.ScanLine(1) - bmp.ScanLine(0));
 }
-void ToBitmap(const std::vector<uint8_t> &yuv, int32_t w, int32_t h, TFrameBitmap &bmp) {
+void ToBitmap(const std::vector<uint8_t> &yuv, int32_t w, int32_t h, TFrameBitmap &bmp,
+              bool keyBlack = false) {
     // The conversion writes every byte of a picture of its size, so the one kept from the frame before is
     // not cleared first: stepping through a survey spares a pass over every pixel of every frame.
     const std::ptrdiff_t stride = std::ptrdiff_t(w) * 4;
     if (bmp.Width != w || bmp.Height != h || bmp.Stride != stride ||
         bmp.Bits.size() != std::size_t(stride) * std::size_t(h))
         bmp.SetSize(w, h);
-    YuvToBitmap(bmp, yuv.data(), w, h);
+    YuvToBitmap(bmp, yuv.data(), w, h, keyBlack);
 }
 } // namespace
 
@@ -554,10 +555,10 @@ void TFVideoStream::GetFrame(int32_t Index, TBitmap &Bitmap) {
     ToBitmap(fOwner.fYuv, w, h, Bitmap);
 }
 
-void TFVideoStream::GetFrame(int32_t Index, TFrameBitmap &Bitmap) {
+void TFVideoStream::GetFrame(int32_t Index, TFrameBitmap &Bitmap, bool KeyBlack) {
     int32_t w = 0, h = 0;
     Decode(Index, false, w, h);
-    ToBitmap(fOwner.fYuv, w, h, Bitmap);
+    ToBitmap(fOwner.fYuv, w, h, Bitmap, KeyBlack);
 }
 
 void TFVideoStream::GetIcon(int32_t Index, TBitmap &Bitmap) {

@@ -158,9 +158,9 @@ public:
 
     // Decode a frame (with the file's sharpening) or its 1/8-scale thumbnail into a 32-bit bitmap sized
     // here. Throws EStreetError "TFVideoStream.GetFrame: FrameNum out of range" for a bad index; codec
-    // errors pass through.
+    // errors pass through. KeyBlack: the pixels' fourth byte keys pure black, as YuvToBgrxSse2 says.
     void GetFrame(int32_t Index, TBitmap &Bitmap);
-    void GetFrame(int32_t Index, TFrameBitmap &Bitmap);
+    void GetFrame(int32_t Index, TFrameBitmap &Bitmap, bool KeyBlack = false);
     void GetIcon(int32_t Index, TBitmap &Bitmap);
     void GetIcon(int32_t Index, TFrameBitmap &Bitmap);
 

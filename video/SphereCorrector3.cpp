@@ -38,8 +38,9 @@ bool TTexSphereCorrector3::GridFromBytes(std::span<const uint8_t> bytes, TGrid &
     return true;
 }
 
-void TTexSphereCorrector3::PictureChanged() {
+void TTexSphereCorrector3::PictureChanged(bool keyed) {
     ++pictureSerial_;
+    pictureKeyed_ = keyed;
 }
 
 void TTexSphereCorrector3::ClearPicture() {
@@ -83,22 +84,22 @@ void TTexSphereCorrector3::UploadPicture(TdxRenderer &renderer) {
         texture_ = renderer.Device().CreateTexture(tw, th, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
         device_ = renderer.DeviceRef();
     }
-    D3DLOCKED_RECT locked{};
     textureSerial_ = 0;
-    texture_->LockRegion(0, 0, 0, UINT(w), UINT(h), locked);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t *src = picture_.ScanLine(y);
-        uint8_t *dst = static_cast<uint8_t *>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch;
-        // Branch-free, so that it becomes vector code: the pass runs over every pixel of every frame.
-        for (int32_t x = 0; x < w; ++x) {
-            uint32_t px;
-            std::memcpy(&px, src + 4 * x, 4);
-            px &= 0xFFFFFFu;
-            px |= px != 0 ? 0xFF000000u : 0u;
-            std::memcpy(dst + 4 * x, &px, 4);
+    if (!pictureKeyed_) {
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t *row = picture_.ScanLine(y);
+            // Branch-free, so that it becomes vector code.
+            for (int32_t x = 0; x < w; ++x) {
+                uint32_t px;
+                std::memcpy(&px, row + 4 * x, 4);
+                px &= 0xFFFFFFu;
+                px |= px != 0 ? 0xFF000000u : 0u;
+                std::memcpy(row + 4 * x, &px, 4);
+            }
         }
+        pictureKeyed_ = true;
     }
-    texture_->UnlockRect(0);
+    texture_->UpdateRegion(0, 0, 0, UINT(w), UINT(h), picture_.Bits.data(), picture_.Stride);
     textureSerial_ = pictureSerial_;
     ++uploads_;
 }

@@ -62,9 +62,10 @@ public:
     }
 
     // The picture to draw: decode into it, then PictureChanged. Its texture goes up once, at the next draw
-    // (and again only for another device).
+    // (and again only for another device). Keyed: its pixels' fourth bytes already key pure black (as the
+    // decoder writes them when asked), so they go up as they are; else they are keyed in place first.
     TFrameBitmap &Picture() { return picture_; }
-    void PictureChanged();
+    void PictureChanged(bool keyed = false);
     // No picture: the grid draws nothing until the next one.
     void ClearPicture();
     bool HasPicture() const { return picture_.Width > 0 && picture_.Height > 0; }
@@ -86,6 +87,7 @@ private:
     TGrid grid_{};
     TFrameBitmap picture_;
     uint64_t pictureSerial_ = 0;
+    bool pictureKeyed_ = false;
     // The texture of the device drawn on last, and which picture it holds.
     std::shared_ptr<IDirect3DTexture9> texture_;
     std::weak_ptr<IDirect3DDevice9> device_;

@@ -286,8 +286,8 @@ void TVideoPlanDrawer2::LoadFrameTexture() {
     if (failed_.Files == filesSerial_ && failed_.Stream == streamIndex_ && failed_.Frame == frameIndex_)
         return;
     try {
-        s->GetFrame(frameIndex_, corrector_.Picture());
-        corrector_.PictureChanged();
+        s->GetFrame(frameIndex_, corrector_.Picture(), true);
+        corrector_.PictureChanged(true);
         decodedIndex_ = frameIndex_;
     } catch (const std::exception &e) {
         corrector_.ClearPicture();

@@ -5,6 +5,7 @@
 //
 // Failures raise ED3DError (platform/d3d9/D3DError.h) naming the call and its result code; only Present
 // reports its result as a value, as callers decide what a lost target means.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -154,6 +155,12 @@ public:
     // anything) and UnlockRect makes only them visible, the other texels keep theirs. The rectangle must
     // lie within the texture. Here: the whole level locked, the rectangle's part of it handed out.
     virtual void LockRegion(UINT level, UINT left, UINT top, UINT width, UINT height, D3DLOCKED_RECT &locked);
+    // Ours, what D3DX's loading of a surface from memory does without a format change: the width x height
+    // texels at (left, top) of level 0 become the caller's rows (pitch bytes apart, top row first, each
+    // texel four bytes as a lock shows them); the others keep theirs. The rectangle must lie within the
+    // texture and pitch hold a row. Here: through LockRegion; a device may take the rows as they lie.
+    virtual void UpdateRegion(UINT level, UINT left, UINT top, UINT width, UINT height, const void *bits,
+                              std::ptrdiff_t pitch);
 };
 
 // Ours, beyond Direct3D 9: a run of consecutive primitives of a draw and a box that holds the positions of

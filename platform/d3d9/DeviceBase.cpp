@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/D3DError.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -284,4 +285,17 @@ void IDirect3DTexture9::LockRegion(UINT level, UINT left, UINT top, UINT width, 
         RaiseD3DError("IDirect3DTexture9.LockRegion", D3DERR_INVALIDCALL, "the region leaves the texture");
     LockRect(level, locked);
     locked.pBits = static_cast<uint8_t *>(locked.pBits) + std::ptrdiff_t(top) * locked.Pitch + 4 * left;
+}
+
+void IDirect3DTexture9::UpdateRegion(UINT level, UINT left, UINT top, UINT width, UINT height,
+                                     const void *bits, std::ptrdiff_t pitch) {
+    if (pitch < std::ptrdiff_t(width) * 4 || (!bits && height > 0))
+        RaiseD3DError("IDirect3DTexture9.UpdateRegion", D3DERR_INVALIDCALL,
+                      "the rows do not hold the region");
+    D3DLOCKED_RECT locked{};
+    LockRegion(level, left, top, width, height, locked);
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(static_cast<uint8_t *>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch,
+                    static_cast<const uint8_t *>(bits) + std::ptrdiff_t(y) * pitch, std::size_t(width) * 4);
+    UnlockRect(level);
 }

@@ -316,13 +316,9 @@ public:
     }
 
     // A frame of video a tick goes up alone: nothing is read back, and only the region is uploaded.
-    void LockRegion(UINT level, UINT left, UINT top, UINT width, UINT height, D3DLOCKED_RECT &locked) override {
-        const char *call = "IDirect3DTexture9.LockRegion";
-        if (level != 0 || locked_)
-            RaiseD3DError(call, D3DERR_INVALIDCALL,
-                          locked_ ? "the texture is locked" : "only level 0 exists");
-        if (uint64_t(left) + width > width_ || uint64_t(top) + height > height_)
-            RaiseD3DError(call, D3DERR_INVALIDCALL, "the region leaves the texture");
+    void LockRegion(UINT level, UINT left, UINT top, UINT width, UINT height,
+                    D3DLOCKED_RECT &locked) override {
+        CheckRegion("IDirect3DTexture9.LockRegion", level, left, top, width, height);
         // The texels outside the region are zeros until something else is written there.
         Name();
         uint8_t *rows = BorrowRows();
@@ -331,6 +327,23 @@ public:
         region_ = {left, top, width, height};
         locked.Pitch = static_cast<int32_t>(width * 4);
         locked.pBits = rows;
+    }
+
+    // The rows go up from where they lie: a frame of video a tick is not copied once more on its way.
+    void UpdateRegion(UINT level, UINT left, UINT top, UINT width, UINT height, const void *bits,
+                      std::ptrdiff_t pitch) override {
+        const char *call = "IDirect3DTexture9.UpdateRegion";
+        CheckRegion(call, level, left, top, width, height);
+        if (pitch < std::ptrdiff_t(width) * 4 || (!bits && height > 0))
+            RaiseD3DError(call, D3DERR_INVALIDCALL, "the rows do not hold the region");
+        if (width == 0 || height == 0)
+            return;
+        if (pitch % 4 != 0) { // GL takes rows a whole number of texels apart
+            IDirect3DTexture9::UpdateRegion(level, left, top, width, height, bits, pitch);
+            return;
+        }
+        Name();
+        Upload(call, static_cast<const uint8_t *>(bits), {left, top, width, height}, pitch / 4);
     }
 
     void UnlockRect(UINT level) override {
@@ -367,6 +380,15 @@ public:
     }
 
 private:
+    // A region of level 0 of an unlocked texture, within it; D3DERR_INVALIDCALL otherwise.
+    void CheckRegion(const char *call, UINT level, UINT left, UINT top, UINT width, UINT height) const {
+        if (level != 0 || locked_)
+            RaiseD3DError(call, D3DERR_INVALIDCALL,
+                          locked_ ? "the texture is locked" : "only level 0 exists");
+        if (uint64_t(left) + width > width_ || uint64_t(top) + height > height_)
+            RaiseD3DError(call, D3DERR_INVALIDCALL, "the region leaves the texture");
+    }
+
     // The context's scratch rows when free, else a block of the texture's own for the time of one lock.
     uint8_t *BorrowRows() {
         const std::size_t bytes = TGLContext::TextureBytes(width_, height_);
@@ -380,16 +402,22 @@ private:
         own_ = {};
     }
 
-    // region: left, top, width, height; rows hold its texels only.
-    void Upload(const char *call, const uint8_t *rows, const std::array<UINT, 4> &region) {
+    // region: left, top, width, height; rows hold its texels only, rowLength texels apart (0: as wide as
+    // the region).
+    void Upload(const char *call, const uint8_t *rows, const std::array<UINT, 4> &region,
+                std::ptrdiff_t rowLength = 0) {
         context_->TextureCall();
         TCurrentScope scope(*context_, call);
         TGL &gl = context_->GL();
         gl.glBindTexture(GL_TEXTURE_2D, name_);
         gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (rowLength != 0)
+            gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowLength));
         gl.glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(region[0]), static_cast<GLint>(region[1]),
                            static_cast<GLsizei>(region[2]), static_cast<GLsizei>(region[3]), GL_RGBA,
                            GL_UNSIGNED_BYTE, rows); // swizzled
+        if (rowLength != 0)
+            gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         gl.glBindTexture(GL_TEXTURE_2D, 0);
         CheckGLError(gl, call);
         uploaded_ = true;

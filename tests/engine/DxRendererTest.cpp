@@ -164,19 +164,29 @@ TEST(DxRenderer, ImmediateDrawingDrawsNothingBelowItsMinimumAndCountsPrimitives)
         {"points 1", [](TdxRenderer &r, const TXYZArray &p) { r.DrawPoints(p, 1); }, 1, 1, D3DPT_POINTLIST},
         {"polyline 1", [](TdxRenderer &r, const TXYZArray &p) { r.DrawPolyline(p, 1); }, 1, -1,
          D3DPT_LINESTRIP},
+        {"polyline 2", [](TdxRenderer &r, const TXYZArray &p) { r.DrawPolyline(p, 1); }, 2, 1,
+         D3DPT_LINESTRIP},
         {"polyline 4", [](TdxRenderer &r, const TXYZArray &p) { r.DrawPolyline(p, 1); }, 4, 3,
          D3DPT_LINESTRIP},
         {"lines 1", [](TdxRenderer &r, const TXYZArray &p) { r.DrawLines(p, 1); }, 1, -1, D3DPT_LINELIST},
+        {"lines 2", [](TdxRenderer &r, const TXYZArray &p) { r.DrawLines(p, 1); }, 2, 1, D3DPT_LINELIST},
         {"lines 5", [](TdxRenderer &r, const TXYZArray &p) { r.DrawLines(p, 1); }, 5, 2, D3DPT_LINELIST},
         {"triangles 2", [](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangles(p, 1); }, 2, -1,
+         D3DPT_TRIANGLELIST},
+        {"triangles 3", [](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangles(p, 1); }, 3, 1,
          D3DPT_TRIANGLELIST},
         {"triangles 7", [](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangles(p, 1); }, 7, 2,
          D3DPT_TRIANGLELIST},
         {"textured polyline 1",
          [](TdxRenderer &r, const TXYZArray &p) { r.DrawTexturedPolyline(p, 1, 1, false, 0); }, 1, -1,
          D3DPT_LINESTRIP},
+        {"textured polyline 2",
+         [](TdxRenderer &r, const TXYZArray &p) { r.DrawTexturedPolyline(p, 1, 1, false, 0); }, 2, 1,
+         D3DPT_LINESTRIP},
         {"wide polyline 1", [](TdxRenderer &r, const TXYZArray &p) { r.DrawWidePolyline(p, 1, 1, -1); }, 1,
          -1, D3DPT_TRIANGLESTRIP},
+        {"wide polyline 2", [](TdxRenderer &r, const TXYZArray &p) { r.DrawWidePolyline(p, 1, 1, -1); }, 2, 2,
+         D3DPT_TRIANGLESTRIP},
         {"wide polyline 3", [](TdxRenderer &r, const TXYZArray &p) { r.DrawWidePolyline(p, 1, 1, -1); }, 3, 4,
          D3DPT_TRIANGLESTRIP},
         {"wide textured polyline 2",
@@ -184,17 +194,27 @@ TEST(DxRenderer, ImmediateDrawingDrawsNothingBelowItsMinimumAndCountsPrimitives)
          2, 2, D3DPT_TRIANGLESTRIP},
         {"line list V 1", [&](TdxRenderer &r, const TXYZArray &p) { r.DrawLineListV(vertices(r, p)); }, 1, -1,
          D3DPT_LINELIST},
+        {"line list V 2", [&](TdxRenderer &r, const TXYZArray &p) { r.DrawLineListV(vertices(r, p)); }, 2, 1,
+         D3DPT_LINELIST},
         {"line list V 3", [&](TdxRenderer &r, const TXYZArray &p) { r.DrawLineListV(vertices(r, p)); }, 3, 1,
          D3DPT_LINELIST},
         {"triangle list V 2",
          [&](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangleListV(vertices(r, p)); }, 2, -1,
          D3DPT_TRIANGLELIST},
+        {"triangle list V 3",
+         [&](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangleListV(vertices(r, p)); }, 3, 1,
+         D3DPT_TRIANGLELIST},
         {"triangle strip V 2",
          [&](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangleStripV(vertices(r, p)); }, 2, -1,
+         D3DPT_TRIANGLESTRIP},
+        {"triangle strip V 3",
+         [&](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangleStripV(vertices(r, p)); }, 3, 1,
          D3DPT_TRIANGLESTRIP},
         {"triangle strip V 5",
          [&](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangleStripV(vertices(r, p)); }, 5, 3,
          D3DPT_TRIANGLESTRIP},
+        {"triangle fan V 3", [&](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangleFanV(vertices(r, p)); },
+         3, 1, D3DPT_TRIANGLEFAN},
         {"triangle fan V 5", [&](TdxRenderer &r, const TXYZArray &p) { r.DrawTriangleFanV(vertices(r, p)); },
          5, 3, D3DPT_TRIANGLEFAN},
         {"primitive V 0",
@@ -202,6 +222,11 @@ TEST(DxRenderer, ImmediateDrawingDrawsNothingBelowItsMinimumAndCountsPrimitives)
              r.DrawPrimitiveV(D3DPT_LINELIST, 0, vertices(r, p).data(), sizeof(TDxVertex));
          },
          4, -1, D3DPT_LINELIST},
+        {"primitive V 1",
+         [&](TdxRenderer &r, const TXYZArray &p) {
+             r.DrawPrimitiveV(D3DPT_LINELIST, 1, vertices(r, p).data(), sizeof(TDxVertex));
+         },
+         4, 1, D3DPT_LINELIST},
     };
     for (const TCase &c : cases) {
         TRig rig;
@@ -485,19 +510,36 @@ TEST(DxRenderer, ARendererThatGoesTakesOnlyItsOwnDevicesTexturesWithIt) {
     EXPECT_NE(surface.DeviceTexture(second.Device.get()), nullptr);
 }
 
-TEST(DxRenderer, SurfaceRendererCopiesTheImageInto24Bits) {
-    auto device = std::make_shared<TRecordingDevice>(5, 3);
-    TSurfaceRenderer r(device);
-    r.BeginDraw();
-    r.Clear(0xFF123456, true, false, false);
-    r.EndDraw();
-    TBitmap bitmap(1, 1, TPixelFormat::pf8bit);
-    r.CopyToBitmap(bitmap);
-    EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
-    EXPECT_EQ(bitmap.Width(), 5);
-    EXPECT_EQ(bitmap.Height(), 3);
-    EXPECT_EQ(bitmap.Pixel(4, 2), 0xFF123456u);
-    EXPECT_FALSE(device->InScene());
+TEST(DxRenderer, SurfaceRendererCopiesTheImageInto24BitsWhateverBitmapItIsGiven) {
+    // A bitmap of another size or format is made over; one of the target's shape is filled in place.
+    struct TCase {
+        const char *Name;
+        int W, H;
+        TPixelFormat Format;
+    } const cases[] = {
+        {"smaller, 8 bits", 1, 1, TPixelFormat::pf8bit},
+        {"same size, 8 bits", 5, 3, TPixelFormat::pf8bit},
+        {"same size, 32 bits", 5, 3, TPixelFormat::pf32bit},
+        {"wider", 6, 3, TPixelFormat::pf24bit},
+        {"taller", 5, 4, TPixelFormat::pf24bit},
+        {"the target's shape", 5, 3, TPixelFormat::pf24bit},
+    };
+    for (const TCase &c : cases) {
+        auto device = std::make_shared<TRecordingDevice>(5, 3);
+        TSurfaceRenderer r(device);
+        r.BeginDraw();
+        r.Clear(0xFF123456, true, false, false);
+        r.EndDraw();
+        TBitmap bitmap(c.W, c.H, c.Format);
+        r.CopyToBitmap(bitmap);
+        EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit) << c.Name;
+        ASSERT_EQ(bitmap.Width(), 5) << c.Name;
+        ASSERT_EQ(bitmap.Height(), 3) << c.Name;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(bitmap.Pixel(x, y), 0xFF123456u) << c.Name << " at " << x << ", " << y;
+        EXPECT_FALSE(device->InScene());
+    }
 }
 
 TEST(DxRenderer, ColourHelpers) {

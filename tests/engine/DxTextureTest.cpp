@@ -217,7 +217,13 @@ TEST(DxTexture, StoredOptionsMapToTheStageAndSamplerStates) {
     surface.ColorOp = 6;
     TRig rig;
     rig.Device->ClearRecord();
-    EXPECT_THROW(surface.Apply(rig.Renderer), EStreetError);
+    try {
+        surface.Apply(rig.Renderer);
+        ADD_FAILURE() << "colour operation 6 was taken";
+    } catch (const EStreetError &e) {
+        EXPECT_NE(std::string(e.what()).find("colour operation 6 out of range 0..5"), std::string::npos)
+            << e.what();
+    }
     EXPECT_TRUE(rig.Device->Calls().empty());
 }
 

@@ -230,6 +230,85 @@ TEST(TOrsekPegCoder, RejectsBadFramesWithoutReadingPastThem) {
               "TOrsekPegCoder.UnPackIcon: plane Y holds 0 DC values, expected 4");
 }
 
+// A thumbnail reads only the DC values of each plane. A frame cut anywhere inside a section's length or its
+// data is refused without a byte read past its end (each cut frame is a buffer of exactly its own size, so
+// the sanitizer sees an overread); a plane holding one DC value too few is refused; a plane holding its DC
+// values and nothing more (got == blocks) is whole.
+TEST(TOrsekPegCoder, ThumbnailTakesExactDcPlanesAndRefusesCutOnes) {
+    // 64 x 16 at quality 2 (M[0] = 32, a sample is DC / 2): 16 luma blocks, 4 chroma blocks a plane.
+    std::vector<int16_t> yDc(16), vDc = {100, 120, 140, 160}, uDc = {-10, 0, 300, 600};
+    for (int b = 0; b < 16; ++b)
+        yDc[b] = static_cast<int16_t>(20 + 10 * b);
+    const Bytes dcOnly = codecfixture::PackFrame(yDc, vDc, uDc);
+    Bytes want;
+    for (int b = 0; b < 16; ++b)
+        want.push_back(static_cast<uint8_t>(10 + 5 * b));
+    for (int v : {50, 60, 70, 80, 0, 0, 150, 255})
+        want.push_back(static_cast<uint8_t>(v));
+
+    // Where each section starts and how many bytes its packed plane takes.
+    struct TSection {
+        const char *Name;
+        std::size_t At, Size;
+    };
+    std::vector<TSection> sections;
+    for (std::size_t at = 0; const char *name : {"Y", "V", "U"}) {
+        const std::size_t n = dcOnly[at] | dcOnly[at + 1] << 8 | dcOnly[at + 2] << 16 | dcOnly[at + 3] << 24;
+        sections.push_back({name, at, n});
+        at += 4 + n;
+    }
+    ASSERT_EQ(sections[2].At + 4 + sections[2].Size, dcOnly.size());
+
+    struct TCase {
+        std::string Name;
+        int W, H;
+        Bytes Frame;
+        std::string Error; // empty: decodes to want
+    };
+    std::vector<TCase> cases = {{"DC-only planes, exact fit", 64, 16, dcOnly, ""}};
+    for (const TSection &s : sections) {
+        const std::string runsPast =
+            std::string("TOrsekPegCoder.UnPackIcon: section ") + s.Name + " runs past the frame data";
+        for (std::size_t k = 0; k < 4; ++k)
+            cases.push_back({std::string("cut at byte ") + std::to_string(k) + " of the length of " + s.Name,
+                             64, 16, Bytes(dcOnly.begin(), dcOnly.begin() + s.At + k), runsPast});
+        cases.push_back({std::string("cut one byte short in the data of ") + s.Name, 64, 16,
+                         Bytes(dcOnly.begin(), dcOnly.begin() + s.At + 4 + s.Size - 1), runsPast});
+    }
+    // The last length is whole but says 0: the plane, not the section, is what is missing.
+    sptest::ByteBuilder emptyU;
+    emptyU.Raw(dcOnly.data(), sections[2].At).U32(0);
+    cases.push_back(
+        {"empty last section", 64, 16, emptyU.Data(), "UnPackSmallInts: Prefix<>PrefixDataStart"});
+    // 80 x 16: 20 luma blocks and 5 chroma blocks a plane; values come in fours, so a chroma plane holds
+    // 4 (one short) or 8 (past its DC row, as a whole plane does).
+    const std::vector<int16_t> y20(20, 8), y16(16, 8), c8(8, 8), c4(4, 8);
+    cases.push_back({"V one DC value short", 80, 16, codecfixture::PackFrame(y20, c4, c8),
+                     "TOrsekPegCoder.UnPackIcon: plane V holds 4 DC values, expected 5"});
+    cases.push_back({"U one DC value short", 80, 16, codecfixture::PackFrame(y20, c8, c4),
+                     "TOrsekPegCoder.UnPackIcon: plane U holds 4 DC values, expected 5"});
+    cases.push_back({"Y four DC values short", 80, 16, codecfixture::PackFrame(y16, c8, c8),
+                     "TOrsekPegCoder.UnPackIcon: plane Y holds 16 DC values, expected 20"});
+    cases.push_back({"80 wide, exact luma DC plane", 80, 16, codecfixture::PackFrame(y20, c8, c8), ""});
+
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOrsekPegCoder coder(c.W, c.H, 2);
+        Bytes icon(coder.IconSize(), 0xAB);
+        EXPECT_EQ(ErrorOf([&] {
+                      coder.UnPackIcon(icon.data(), coder.IconSize(), c.Frame.data(),
+                                       static_cast<int32_t>(c.Frame.size()));
+                  }),
+                  c.Error);
+        if (!c.Error.empty())
+            continue;
+        if (c.W == 64)
+            EXPECT_EQ(icon, want);
+        else
+            EXPECT_EQ(icon, Bytes(icon.size(), 4));
+    }
+}
+
 // A failed frame leaves its coefficients in the coder; the next frame must show none of them, also where
 // it skips whole groups of zero blocks (which takes a picture of 8 blocks across or more).
 TEST(TOrsekPegCoder, AFailedFrameShowsNothingInTheNext) {
@@ -365,26 +444,38 @@ TEST(CodecFastPaths, ColourConversionMatchesTheReference) {
             Bytes yuv(w * h * 3 / 2);
             for (auto &b : yuv)
                 b = static_cast<uint8_t>(byte(rng));
-            // Make sure the extremes of chroma appear.
+            // Make sure the extremes of chroma appear, and pure black (in the vector part and the tail).
             yuv[w * h] = 255;
             yuv[w * h + w * h / 4 - 1] = 0;
+            for (int x : {2, w - 2})
+                if (x >= 2 && x + 2 <= w) {
+                    yuv[x] = yuv[x + 1] = yuv[w + x] = yuv[w + x + 1] = 0;
+                    yuv[w * h + x / 2] = yuv[w * h + w * h / 4 + x / 2] = 127;
+                }
             const std::ptrdiff_t stride = 4 * w + 12;
-            Bytes ref(stride * h, 0x33), fast(ref);
-            YuvToBgrxRef(yuv.data(), w, h, ref.data(), stride);
-            YuvToBgrxSse2(yuv.data(), w, h, fast.data(), stride);
-            ASSERT_EQ(fast, ref) << w << "x" << h;
+            for (bool key : {false, true}) {
+                Bytes ref(stride * h, 0x33), fast(ref);
+                YuvToBgrxRef(yuv.data(), w, h, ref.data(), stride, key);
+                YuvToBgrxSse2(yuv.data(), w, h, fast.data(), stride, key);
+                ASSERT_EQ(fast, ref) << w << "x" << h << (key ? " keyed" : "");
+            }
         }
-    // A picture large enough for the streaming stores.
+    // A picture large enough for the streaming stores, with a black block.
     const int w = 1024, h = 512;
     Bytes yuv(w * h * 3 / 2);
     for (auto &b : yuv)
         b = static_cast<uint8_t>(byte(rng));
-    TFrameBitmap ref, fast;
-    ref.SetSize(w, h);
-    fast.SetSize(w, h);
-    YuvToBgrxRef(yuv.data(), w, h, ref.ScanLine(0), ref.Stride);
-    YuvToBitmap(fast, yuv.data(), w, h);
-    EXPECT_EQ(fast.Bits, ref.Bits);
+    yuv[32] = yuv[33] = yuv[w + 32] = yuv[w + 33] = 0;
+    yuv[w * h + 16] = yuv[w * h + w * h / 4 + 16] = 127;
+    for (bool key : {false, true}) {
+        TFrameBitmap ref, fast;
+        ref.SetSize(w, h);
+        fast.SetSize(w, h);
+        YuvToBgrxRef(yuv.data(), w, h, ref.ScanLine(0), ref.Stride, key);
+        YuvToBitmap(fast, yuv.data(), w, h, key);
+        EXPECT_EQ(fast.Bits, ref.Bits);
+        EXPECT_EQ(fast.ScanLine(1)[4 * 33 + 3], 0);
+    }
 }
 
 TEST(CodecFastPaths, SharpeningMatchesTheReference) {
@@ -418,19 +509,26 @@ TEST(YuvToBitmap, ConvertsWithTheFixedPointCoefficients) {
         {200, 254, 127, 200, 110, 255}, // 254 is +127
         {50, 127, 255, 0, 94, 50},      // sU = -128 (not +128): B = 50 - 227 clamps, G = 50 + 44
         {50, 127, 254, 255, 7, 50},     // sU = +127: B = 50 + 225 saturates, G = 50 - 43
+        {0, 127, 127, 0, 0, 0},         // pure black: keyed, its fourth byte stays 0
+        {1, 127, 127, 1, 1, 1},         // all but black: keyed, 255
+        {0, 126, 127, 0, 1, 0},         // sV = -1: G = 0 + 1
     };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(std::to_string(c.Y) + " " + std::to_string(c.V) + " " + std::to_string(c.U));
-        Bytes yuv = {c.Y, c.Y, c.Y, c.Y, c.V, c.U};
-        TFrameBitmap bmp;
-        bmp.SetSize(2, 2);
-        YuvToBitmap(bmp, yuv.data(), 2, 2);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x) {
-                const uint8_t *p = bmp.ScanLine(y) + 4 * x;
-                EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{c.B, c.G, c.R, 0}));
-            }
-    }
+    for (const TCase &c : cases)
+        for (bool key : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.Y) + " " + std::to_string(c.V) + " " + std::to_string(c.U) +
+                         (key ? " keyed" : ""));
+            Bytes yuv = {c.Y, c.Y, c.Y, c.Y, c.V, c.U};
+            TFrameBitmap bmp;
+            bmp.SetSize(2, 2);
+            YuvToBitmap(bmp, yuv.data(), 2, 2, key);
+            const int alpha = key && (c.B | c.G | c.R) != 0 ? 255 : 0;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x) {
+                    const uint8_t *p = bmp.ScanLine(y) + 4 * x;
+                    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
+                              (std::vector<int>{c.B, c.G, c.R, alpha}));
+                }
+        }
     TFrameBitmap wrong;
     wrong.SetSize(4, 2);
     Bytes yuv(6);

@@ -655,6 +655,53 @@ uint32_t LockedTexel(IDirect3DTexture9 &texture) {
     return texel;
 }
 
+// Texels go up through a lock of a region or straight from the caller's rows, whose pitch may be longer
+// than the region's row or not a whole number of texels: the region takes them, every other texel keeps its
+// own (zeros, in a texture nothing filled yet).
+TEST(GLDevice, RegionsTakeTheirTexelsFromLocksOrTheCallersRows) {
+    TTarget t(1, 1);
+    const uint32_t old = 0xFF111111, in[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x00FFFFFF};
+    const auto texels = [](IDirect3DTexture9 &texture) {
+        D3DLOCKED_RECT r{};
+        texture.LockRect(0, r);
+        std::vector<uint32_t> all(12);
+        for (int y = 0; y < 3; ++y)
+            std::memcpy(&all[4 * y], static_cast<uint8_t *>(r.pBits) + y * r.Pitch, 16);
+        texture.UnlockRect(0);
+        return all;
+    };
+    for (bool filled : {true, false})
+        for (std::ptrdiff_t pitch : {8, 12, 14}) {
+            SCOPED_TRACE(std::to_string(pitch) + (filled ? " filled" : " fresh"));
+            auto texture = filled ? MakeTexture(*t.Device, 4, 3, std::vector<uint32_t>(12, old))
+                                  : t.Device->CreateTexture(4, 3, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+            std::vector<uint8_t> rows(std::size_t(pitch) * 2, 0xEE);
+            std::memcpy(rows.data(), in, 8);
+            std::memcpy(rows.data() + pitch, in + 2, 8);
+            texture->UpdateRegion(0, 1, 1, 2, 2, rows.data(), pitch);
+            const uint32_t o = filled ? old : 0;
+            EXPECT_EQ(texels(*texture),
+                      (std::vector<uint32_t>{o, o, o, o, o, in[0], in[1], o, o, in[2], in[3], o}));
+        }
+    // A locked region: the column given, the rest kept.
+    auto texture = MakeTexture(*t.Device, 4, 3, std::vector<uint32_t>(12, old));
+    D3DLOCKED_RECT r{};
+    texture->LockRegion(0, 3, 0, 1, 3, r);
+    for (int y = 0; y < 3; ++y)
+        std::memcpy(static_cast<uint8_t *>(r.pBits) + y * r.Pitch, &in[y], 4);
+    EXPECT_THROW(texture->UpdateRegion(0, 0, 0, 1, 1, in, 4), ED3DError); // while locked
+    texture->UnlockRect(0);
+    const uint32_t o = old;
+    EXPECT_EQ(texels(*texture), (std::vector<uint32_t>{o, o, o, in[0], o, o, o, in[1], o, o, o, in[2]}));
+    // Rows too short, a region leaving the texture, another level: refused, the texels kept.
+    EXPECT_THROW(texture->UpdateRegion(0, 0, 0, 2, 1, in, 7), ED3DError);
+    EXPECT_THROW(texture->UpdateRegion(0, 3, 0, 2, 1, in, 8), ED3DError);
+    EXPECT_THROW(texture->UpdateRegion(0, 0, 2, 1, 2, in, 4), ED3DError);
+    EXPECT_THROW(texture->UpdateRegion(1, 0, 0, 1, 1, in, 4), ED3DError);
+    EXPECT_THROW(texture->UpdateRegion(0, 0, 0, 1, 1, nullptr, 4), ED3DError);
+    EXPECT_EQ(texels(*texture), (std::vector<uint32_t>{o, o, o, in[0], o, o, o, in[1], o, o, o, in[2]}));
+}
+
 TEST(GLDevice, TexturesAndDevicesMayDieInAnyOrder) {
     std::shared_ptr<IDirect3DTexture9> texture;
     {

@@ -172,6 +172,12 @@ TEST(RecordingDevice, TexturesKeepWhatTheLastUnlockWrote) {
     EXPECT_EQ(rt->Pixels(), std::vector<uint8_t>(8, 0x5A));
     EXPECT_EQ(rt->UnlockCount(), 1);
     EXPECT_THROW(texture->UnlockRect(0), ED3DError);
+    // Rows of the caller's, a pitch longer than the region's row: the region takes them.
+    const uint8_t rows[6] = {1, 2, 3, 4, 0xEE, 0xEE};
+    texture->UpdateRegion(0, 1, 0, 1, 1, rows, 6);
+    EXPECT_EQ(rt->Pixels(), (std::vector<uint8_t>{0x5A, 0x5A, 0x5A, 0x5A, 1, 2, 3, 4}));
+    EXPECT_THROW(texture->UpdateRegion(0, 1, 0, 1, 1, rows, 3), ED3DError);
+    EXPECT_THROW(texture->UpdateRegion(0, 1, 0, 2, 1, rows, 8), ED3DError);
     d.SetTexture(0, texture);
     EXPECT_EQ(d.State().Texture, texture.get());
     d.SetTexture(0, nullptr);

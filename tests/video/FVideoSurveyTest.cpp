@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -129,6 +130,62 @@ TEST(SyntheticSurveyTest, SceneIsTheRoadAsDescribed) {
     EXPECT_NEAR(maxSpeed, 10, 1e-6);
     EXPECT_NEAR(standing, scene.StopSeconds, 0.15);
     EXPECT_TRUE(afterZero);
+}
+
+// The rendered pictures against the camera model: a camera looking straight down from 3.2 m with a field of
+// 90 degrees across 64 pixels sees 0.1 m a pixel, forward up and right to the right. Painted edges put at
+// pixel boundaries land there within half a pixel with any number of rays per pixel (the pixel centres lie
+// at half-pixel positions), and the pixels are blue, green, red, 0, row by row.
+TEST(SyntheticSurveyTest, RenderedPaintLiesWhereTheCameraModelPutsIt) {
+    makesurvey::TRoadScene scene;
+    scene.Platform = {};
+    scene.Cameras[0].Params = {0, 0, 3.2f, 0, float(Pi / 2), 0, float(Pi / 2)};
+    constexpr int W = 64, H = 32;
+    constexpr double Pixel = 0.1;
+    // Over the middle of the right-hand lane on the second straight, 0.8 m behind the stop line.
+    const double station = scene.ZebraStation - scene.StopLineGap - 0.8, offset = -scene.LaneOffset;
+    makesurvey::TPose pose;
+    scene.PointAt(station, offset, pose.X, pose.Y);
+    pose.Heading = scene.StartHeading + scene.ArcAngle;
+    // Where the inner edge of the right edge line and the stop line's two edges lie in the picture.
+    const double edgeX = W / 2.0 + (offset + scene.HalfWidth - scene.EdgeLineWidth) / Pixel;
+    const double stopFar = H / 2.0 + (station - (scene.ZebraStation - scene.StopLineGap)) / Pixel;
+    const double stopNear = stopFar + scene.StopLineWidth / Pixel;
+    ASSERT_NEAR(edgeX, 48, 1e-9);
+    ASSERT_NEAR(stopFar, 8, 1e-9);
+    ASSERT_NEAR(stopNear, 12, 1e-9);
+
+    constexpr double Paint = 232; // green of the paint; asphalt is about 80
+    for (const int ss : {1, 2, 3}) {
+        SCOPED_TRACE("rays " + std::to_string(ss * ss));
+        const std::vector<uint8_t> px = makesurvey::RenderView(scene, pose, 0, W, H, ss);
+        ASSERT_EQ(px.size(), std::size_t(W * H * 4));
+        auto green = [&](int x, int y) { return double(px[(std::size_t(y) * W + x) * 4 + 1]); };
+        // A step between asphalt and paint within pixels [from, from + n): the asphalt part of each pixel
+        // summed (asphalt first) or the paint part (paint first).
+        auto step = [](int from, int n, double asphalt, bool asphaltFirst, auto &&value) {
+            double at = from;
+            for (int k = from; k < from + n; ++k) {
+                const double paint = std::clamp((value(k) - asphalt) / (Paint - asphalt), 0.0, 1.0);
+                at += asphaltFirst ? 1 - paint : paint;
+            }
+            return at;
+        };
+        const int row = 24, column = 20; // on asphalt beside the edge line, across the stop line
+        EXPECT_NEAR(step(43, 6, green(40, row), true, [&](int x) { return green(x, row); }), edgeX, 0.5);
+        EXPECT_NEAR(step(4, 6, green(column, 2), true, [&](int y) { return green(column, y); }), stopFar,
+                    0.5);
+        EXPECT_NEAR(step(10, 6, green(column, 20), false, [&](int y) { return green(column, y); }), stopNear,
+                    0.5);
+        // Paint, then grass (55, 115, 80 give or take the ground's texture), as blue, green, red, 0.
+        const uint8_t *paint = &px[(std::size_t(row) * W + 48) * 4];
+        EXPECT_EQ(std::vector<int>(paint, paint + 4), (std::vector<int>{228, 232, 232, 0}));
+        const uint8_t *grass = &px[(std::size_t(row) * W + 60) * 4];
+        EXPECT_NEAR(grass[0], 55, 5);
+        EXPECT_NEAR(grass[1], 115, 5);
+        EXPECT_NEAR(grass[2], 80, 5);
+        EXPECT_EQ(grass[3], 0);
+    }
 }
 
 TEST(SyntheticSurveyTest, ReadsWhatWasWritten) {

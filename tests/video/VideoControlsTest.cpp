@@ -11,7 +11,9 @@
 #include "objects/DesignLine.h"
 #include "objects/RegisterObjects.h"
 #include "platform/d3d9/RecordingDevice.h"
+#include "shell/MainPlan.h"
 #include "shell/ScriptedPrompts.h"
+#include "shell/StreetsHolder.h"
 #include "tools/make-survey/MakeSurvey.h"
 #include "video/VideoPlanCtrl2.h"
 
@@ -50,8 +52,11 @@ protected:
         host.Refresh = [this] { ++refreshes_; };
         host.MouseMode = [this] { return mode_; };
         host.SetMouseMode = [this](TMouseEvents *m) { mode_ = m; };
-        // One pixel is a metre, y up.
-        host.Ground = [](int x, int y) { return TXYZ{float(x), float(-y), 0}; };
+        // A pixel is metresPerPixel_ (a metre unless a test says otherwise), y up.
+        host.Ground = [this](int x, int y) {
+            return TXYZ{float(x * metresPerPixel_), float(-y * metresPerPixel_), 0};
+        };
+        host.PlanDrawer = [this] { return withPlan_ ? plan_.get() : nullptr; };
         host.ReadOnly = [this] { return readOnly_; };
         host.Street = [this] { return street_.get(); };
         host.PopupPosition = [] { return QPoint(10, 10); };
@@ -89,7 +94,12 @@ protected:
     QString streetFile_;
     bool videoShown_ = true, readOnly_ = false;
     int refreshes_ = 0;
+    double metresPerPixel_ = 1;
     TMouseEvents *mode_ = nullptr;
+    // The plan view, for the tests that click on the plan: none unless a test makes one.
+    std::unique_ptr<TStreetsHolderModule> holder_;
+    std::unique_ptr<TMainPlanDrawer> plan_;
+    bool withPlan_ = true;
     std::unique_ptr<TVideoPlanControls2> controls_;
 };
 
@@ -136,6 +146,67 @@ TEST_F(VideoControls, DownOnTheLastFrameStaysAndTheTimeFollows) {
         EXPECT_FALSE(a->Toggle) << a->objectName().toStdString();
     controls_->ZoomUp->Click();
     EXPECT_FLOAT_EQ(drawer_.Zoom, 1.1f);
+}
+
+// In car-position mode a left click on the plan shows the frame whose stretch of the drive passes nearest
+// on the click's left (the click lies to the right of the drive) within 32 pixels of the plan; any other
+// click leaves the frame and the mode as they were.
+TEST_F(VideoControls, CarPositionClickPicksTheFrameNearItOnThePlan) {
+    controls_->OpenFiles({QString::fromStdString(Drive())}); // frames 1 m apart along y = 0, driving east
+    ASSERT_NE(drawer_.CurrentStream(), nullptr);
+    // The plan at 32 pixels a metre (scale 1/16 in a view 1024 wide): the pick reaches a metre.
+    holder_ = std::make_unique<TStreetsHolderModule>();
+    plan_ = std::make_unique<TMainPlanDrawer>(*holder_, [] { return nullptr; });
+    plan_->SizeFallback = [](int &w, int &h) {
+        w = 1024;
+        h = 768;
+        return true;
+    };
+    ASSERT_TRUE(plan_->SetScale(0.0625));
+    ASSERT_DOUBLE_EQ(plan_->PixelsPerUnit(), 32);
+    metresPerPixel_ = 1.0 / 32;
+    struct TCase {
+        const char *Name;
+        Qt::MouseButton Button;
+        bool OnPlan, WithPlan;
+        int X, Y;      // pixels, y down
+        int32_t Frame; // -1: nothing picked
+    };
+    const TCase cases[] = {
+        {"0.6 m right of frame 7's stretch", Qt::LeftButton, true, true, 237, 19, 7},
+        {"31 pixels right of frame 20's stretch", Qt::LeftButton, true, true, 656, 31, 20},
+        {"33 pixels right: beyond the reach", Qt::LeftButton, true, true, 237, 33, -1},
+        {"0.6 m left of the drive", Qt::LeftButton, true, true, 237, -19, -1},
+        {"the right button", Qt::RightButton, true, true, 237, 19, -1},
+        {"the video shown, not the plan", Qt::LeftButton, false, true, 237, 19, -1},
+        {"no plan view to measure the reach by", Qt::LeftButton, true, false, 237, 19, -1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        drawer_.SetFrameIndex(0);
+        mode_ = nullptr;
+        videoShown_ = false;
+        controls_->CarPosition->Click();
+        ASSERT_EQ(mode_, controls_->CarPosMode);
+        videoShown_ = !c.OnPlan;
+        withPlan_ = c.WithPlan;
+        TMouseEventArgs e;
+        e.Button = c.Button;
+        e.X = c.X;
+        e.Y = c.Y;
+        mode_->MouseDown(e);
+        mode_->MouseUp(e);
+        if (c.Frame >= 0) {
+            EXPECT_EQ(drawer_.FrameIndex(), c.Frame);
+            EXPECT_EQ(drawer_.FrameTime(), 100 * c.Frame);
+            EXPECT_TRUE(videoShown_);
+            EXPECT_EQ(mode_, nullptr) << "the mode before it comes back";
+        } else {
+            EXPECT_EQ(drawer_.FrameIndex(), 0);
+            EXPECT_EQ(videoShown_, !c.OnPlan);
+            EXPECT_EQ(mode_, controls_->CarPosMode);
+        }
+    }
 }
 
 TEST_F(VideoControls, CamerasAreWalkedToTheFirstWithAFrameWithinTenSeconds) {
