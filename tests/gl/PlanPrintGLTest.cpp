@@ -756,6 +756,48 @@ TEST(PlanPrintFrame, EachSideOfTheFrameCarriesATick180mmBelowTheTopMargin) {
     }
 }
 
+// The frame runs round the whole printable area also where the area fills its block of pixels to the last
+// column or row: the square every tile sees the sheet through reaches past the area with each tile's apron.
+TEST(PlanPrintFrame, FrameRunsRoundAnAreaThatFillsItsBlockOfPixels) {
+    UseObjectClasses();
+    RegisterExchangeObjects();
+    // Printable millimetres at 255 DPI: 102 mm are 1024 pixels, a whole block.
+    struct Case {
+        int W, H;
+    };
+    for (const Case c : {Case{102, 30}, Case{30, 102}}) {
+        SCOPED_TRACE(c.W);
+        TStreetStructure street;
+        TPlanDefineItem &sheet = AddSheet(street, {0, 0, 0}, 0.3);
+        sheet.Format.Scale = 0.002;
+        sheet.Format.DPI = 255;
+        sheet.Format.SheetWidth = c.W + 20;
+        sheet.Format.SheetHeight = c.H + 20;
+        sheet.Format.LeftMargin = sheet.Format.RightMargin = sheet.Format.TopMargin =
+            sheet.Format.BottomMargin = 10;
+        const int w = sheet.PrintWidthPx(), h = sheet.PrintHeightPx();
+        ASSERT_EQ(std::max(w, h), 1024);
+        for (const int tileSize : {TPlanDefineItem::PrintFileTileSize, TPlanDefineItem::DCTileSize}) {
+            SCOPED_TRACE(tileSize);
+            const QImage out = Assemble(sheet, tileSize, true);
+            // Along each side, clear of the corners, the frame's line within 4 pixels of the edge.
+            auto darkNear = [&](int x0, int x1, int y0, int y1) {
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        if (qGray(out.pixel(x, y)) < 60)
+                            return true;
+                return false;
+            };
+            int gaps = 0;
+            for (int x = 4; x < w - 4; ++x)
+                gaps += !darkNear(x, x, 0, 3) + !darkNear(x, x, h - 4, h - 1);
+            for (int y = 4; y < h - 4; ++y)
+                gaps += !darkNear(0, 3, y, y) + !darkNear(w - 4, w - 1, y, y);
+            EXPECT_EQ(gaps, 0);
+        }
+    }
+}
+
 TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
     UseObjectClasses();
     RegisterExchangeObjects();
@@ -798,30 +840,43 @@ TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
 TEST(PlanPrintPage, DeviceOutputStretchesEachAxisOnItsOwn) {
     UseObjectClasses();
     RegisterExchangeObjects();
-    TStreetStructure street;
-    TPlanDefineItem &sheet = AddSheet(street, {0, 0, 0}, 0.3);
-    sheet.Format.DPI = 50;
-    // A printable area of 120 x 60 mm, 236 x 118 pixels, stretched twice in x and three times in y.
-    sheet.Format.SheetWidth = 150;
-    sheet.Format.SheetHeight = 90;
-    ASSERT_EQ(sheet.PrintWidthPx(), 236);
-    ASSERT_EQ(sheet.PrintHeightPx(), 118);
-    const QImage source = DirectRender(sheet, true);
-    ASSERT_GT(CountPixels(source, 50), 500); // the frame
-    QImage image(600, 400, QImage::Format_RGB888);
-    image.fill(Qt::blue);
-    {
-        QPainter painter(&image);
-        sheet.RenderToDC(painter, QRect(50, 20, 472, 354), true);
-    }
-    int wrong = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const bool inside = x >= 50 && x < 522 && y >= 20 && y < 374;
-            const QRgb want = inside ? source.pixel((x - 50) / 2, (y - 20) / 3) : qRgb(0, 0, 255);
-            wrong += image.pixel(x, y) != want;
+    struct Case {
+        const char *Name;
+        int W, H, DPI;
+        QSize Area; // pixels
+        int Kx, Ky; // the stretch of each axis
+    };
+    const Case cases[] = {
+        {"120 x 60 mm stretched twice in x and three times in y", 150, 90, 50, {236, 118}, 2, 3},
+        // The last row of tiles is only as tall as what is left of the area, and nothing spills below it.
+        {"taller than a tile, at 1:1", 60, 300, 100, {118, 1063}, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStreetStructure street;
+        TPlanDefineItem &sheet = AddSheet(street, {0, 0, 0}, 0.3);
+        sheet.Format.DPI = c.DPI;
+        sheet.Format.SheetWidth = c.W;
+        sheet.Format.SheetHeight = c.H;
+        ASSERT_EQ(QSize(sheet.PrintWidthPx(), sheet.PrintHeightPx()), c.Area);
+        const QImage source = DirectRender(sheet, true);
+        ASSERT_GT(CountPixels(source, 50), 500); // the frame
+        const QRect dest(50, 20, c.Area.width() * c.Kx, c.Area.height() * c.Ky);
+        QImage image(dest.right() + 80, dest.bottom() + 50, QImage::Format_RGB888);
+        image.fill(Qt::blue);
+        {
+            QPainter painter(&image);
+            sheet.RenderToDC(painter, dest, true);
         }
-    EXPECT_EQ(wrong, 0);
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb want =
+                    dest.contains(x, y) ? source.pixel((x - 50) / c.Kx, (y - 20) / c.Ky) : qRgb(0, 0, 255);
+                wrong += image.pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace
