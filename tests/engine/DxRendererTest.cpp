@@ -70,6 +70,33 @@ TEST(DxRenderer, WorldToScreenRoundsHalfToEvenAroundTheViewportCentre) {
     }
 }
 
+TEST(DxRenderer, PixelHelpersFollowAViewportPlacedAnywhereOnTheTarget) {
+    // A tile of a larger picture: the 256 x 128 view's viewport starts left of and above the 64 x 64 target,
+    // or inside it; every pixel moves by the viewport's corner.
+    for (const auto &[vx, vy] : {std::pair{0, 0}, {-64, -32}, {30, 7}}) {
+        TRig rig(64, 64);
+        TdxRenderer &r = rig.Renderer;
+        r.SetViewport({vx, vy, 256, 128, 0, 1});
+        PixelOrtho(r);
+        r.View().Translate(true, -10, -20, 0);
+        struct TCase {
+            TXYZ World;
+            int X, Y;
+        } const cases[] = {{{10, 20, 0}, 128, 64}, {{15, 23, 0}, 133, 61}, {{-100, -40, 0}, 18, 124}};
+        for (const TCase &c : cases) {
+            const TXYZ p = r.WorldToScreen(c.World);
+            EXPECT_EQ(p.x, float(c.X + vx)) << vx << ", " << vy;
+            EXPECT_EQ(p.y, float(c.Y + vy)) << vx << ", " << vy;
+            const TXYZ g = r.ScreenToGround(c.X + vx, c.Y + vy);
+            EXPECT_NEAR(g.x, c.World.x, 1e-3) << vx << ", " << vy;
+            EXPECT_NEAR(g.y, c.World.y, 1e-3) << vx << ", " << vy;
+            const TXYZ n = r.ScreenToNear(c.X + vx, c.Y + vy);
+            EXPECT_NEAR(n.x, c.World.x, 1e-3) << vx << ", " << vy;
+            EXPECT_NEAR(n.y, c.World.y, 1e-3) << vx << ", " << vy;
+        }
+    }
+}
+
 TEST(DxRenderer, ScreenToGroundFindsWhereThePixelRayMeetsTheGround) {
     TRig rig(200, 100);
     TdxRenderer &r = rig.Renderer;
@@ -132,6 +159,42 @@ TEST(DxRenderer, PixelSizeIsTheGroundSizeOfOnePixel) {
     TRig rig(200, 100);
     LookDown(rig.Renderer, 50);
     EXPECT_NEAR(rig.Renderer.PixelSizeAt(100, 50), 0.707 * std::sqrt(2.0) * 0.5, 1e-4);
+
+    // A camera 2 m up, pitched 30 degrees down, as the video view's: the ground a pixel covers grows
+    // towards the horizon and towards the sides, against a pinhole model of the same camera.
+    constexpr int W = 400, H = 300;
+    constexpr double Height = 2, Pitch = std::numbers::pi / 6;
+    TRig tilted(W, H);
+    TdxRenderer &r = tilted.Renderer;
+    const double c = std::cos(Pitch), s = std::sin(Pitch);
+    // Right (1, 0, 0), up (0, s, c), forward (0, c, -s); the eye at (0, 0, Height).
+    TDxMatrix v{};
+    v.m[0][0] = 1;
+    v.m[1][1] = float(s);
+    v.m[1][2] = float(c);
+    v.m[2][1] = float(c);
+    v.m[2][2] = float(-s);
+    v.m[3][1] = float(-Height * c);
+    v.m[3][2] = float(Height * s);
+    v.m[3][3] = 1;
+    r.View().SetMatrix(v);
+    r.Projection().Perspective(true, 0.1f, 1000, float(std::numbers::pi / 2), float(W) / H);
+    // With a 90-degree horizontal view, the ray through a pixel is right x nx + up x ny / aspect + forward.
+    const auto ground = [&](double px, double py) {
+        const double nx = (px - W / 2.0) / (W / 2.0), ny = (H / 2.0 - py) / (H / 2.0) * H / W;
+        const double dx = nx, dy = ny * s + c, dz = ny * c - s;
+        const double t = Height / -dz;
+        return std::pair{dx * t, dy * t};
+    };
+    const auto expected = [&](int x, int y) {
+        const auto [x0, y0] = ground(x, y);
+        const auto [x1, y1] = ground(x + 1, y + 1);
+        return 0.707 * std::hypot(x1 - x0, y1 - y0);
+    };
+    for (const auto &[x, y] : {std::pair{200, 300}, {200, 200}, {20, 299}, {380, 250}}) {
+        EXPECT_NEAR(r.PixelSizeAt(x, y), expected(x, y), expected(x, y) * 1e-3) << x << ", " << y;
+    }
+    EXPECT_NEAR(r.PixelSize(), expected(W / 2, H), expected(W / 2, H) * 1e-3);
 }
 
 TEST(DxRenderer, ViewPlaneFacesAlongTheCentreRay) {
@@ -227,6 +290,12 @@ TEST(DxRenderer, ImmediateDrawingDrawsNothingBelowItsMinimumAndCountsPrimitives)
              r.DrawPrimitiveV(D3DPT_LINELIST, 1, vertices(r, p).data(), sizeof(TDxVertex));
          },
          4, 1, D3DPT_LINELIST},
+        {"primitive runs V 1",
+         [&](TdxRenderer &r, const TXYZArray &p) {
+             const D3DPRIMITIVERUN run{0, 1, 0, 0, 0, 3, 3, 0};
+             r.DrawPrimitiveRunsV(D3DPT_LINELIST, 1, vertices(r, p).data(), sizeof(TDxVertex), {&run, 1});
+         },
+         4, 1, D3DPT_LINELIST},
     };
     for (const TCase &c : cases) {
         TRig rig;
@@ -299,9 +368,9 @@ TEST(DxRenderer, TexturedPolylineSpreadsUAlongTheLength) {
 TEST(DxRenderer, WidePolylineGivesSideAThenSideBAtEveryPointMitredInside) {
     TRig rig;
     rig.Renderer.BeginDraw();
-    // Along x, then a left turn up y: offset +1 lies to the left.
+    // Along x, then a left turn up y: side A 2 to the left, side B 0.5 to the right.
     rig.Renderer.DrawWideTexturedPolyline(TXYZArray{{0, 0, 2}, {10, 0, 2}, {10, 10, 2}}, 0xFF0000FF, 4, false,
-                                          1, 0.0f, -1, 1.0f);
+                                          2, 0.0f, -0.5f, 1.0f);
     const TRecordedDraw &d = rig.Device->Draws().back();
     EXPECT_EQ(d.Type, D3DPT_TRIANGLESTRIP);
     EXPECT_EQ(d.PrimitiveCount, 4u);
@@ -310,7 +379,8 @@ TEST(DxRenderer, WidePolylineGivesSideAThenSideBAtEveryPointMitredInside) {
     struct TExpected {
         float X, Y, U, V;
     } const expected[] = {
-        {0, 1, 0, 0}, {0, -1, 0, 1}, {9, 1, 2.5f, 0}, {11, -1, 2.5f, 1}, {9, 10, 5, 0}, {11, 10, 5, 1},
+        {0, 2, 0, 0},  {0, -0.5f, 0, 1},  {8, 2, 2.5f, 0}, {10.5f, -0.5f, 2.5f, 1},
+        {8, 10, 5, 0}, {10.5f, 10, 5, 1},
     };
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_FLOAT_EQ(v[i].X, expected[i].X) << i;
