@@ -63,7 +63,7 @@ std::unique_ptr<QPrinter> TQtPrinterBackend::CreatePrinter(const QString &printe
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
     if (info.isNull())
         return nullptr;
-    std::unique_ptr<QPrinter> p = CreateSheetPrinter(paper, info.printerName(), QString());
+    std::unique_ptr<QPrinter> p = CreateSheetPrinter(paper, info.printerName());
     if (mode)
         ApplyPrinterDevMode(*p, *mode);
     return p;
@@ -78,7 +78,7 @@ TPrinterPageCaps PdfPageCaps(double widthMm, double heightMm) {
 }
 
 std::unique_ptr<QPrinter> CreatePdfPrinter(const TSheetPaper &paper, const QString &fileName) {
-    return CreateSheetPrinter(paper, QString(), fileName);
+    return CreateSheetPdfWriter(paper, fileName);
 }
 
 TPrinterPageCaps PageCapsOf(const QPrinter &printer, double maxWidthMm, double maxLengthMm) {

@@ -14,10 +14,11 @@ struct TSheetPaper {
     int DPI = 300;
 };
 
-// A printer for the paper: the named printer (the system's default when the name is empty) or, when
-// pdfFileName is not empty or no printer is available, a PDF writer into that file.
-std::unique_ptr<QPrinter> CreateSheetPrinter(const TSheetPaper &paper, const QString &printerName,
-                                             const QString &pdfFileName);
+// A printer for the paper: the named printer (the system's default when the name is empty) or, when no
+// printer is available, a PDF writer (with no file yet).
+std::unique_ptr<QPrinter> CreateSheetPrinter(const TSheetPaper &paper, const QString &printerName);
+// A PDF writer of the paper into the file.
+std::unique_ptr<QPrinter> CreateSheetPdfWriter(const TSheetPaper &paper, const QString &fileName);
 
 // True when the printer writes a PDF file rather than printing.
 bool PrintsToFile(const QPrinter &printer);

@@ -344,6 +344,14 @@ TEST_F(PrintSetup, ThePdfPrinterReplacesItsFileOnlyWhenTheDocumentEnds) {
     // Painted from the paper's corner, not from the printable area's (a real printer's is inside the paper).
     EXPECT_TRUE(writer->fullPage());
     EXPECT_EQ(writer->pageLayout().mode(), QPageLayout::FullPageMode);
+    EXPECT_EQ(writer->outputFileName(), QString::fromStdString(dir.File("x.pdf")));
+    // A printer that is not there gives a PDF writer with the same paper, from the same corner.
+    const std::unique_ptr<QPrinter> missing =
+        CreateSheetPrinter({300, 150, 100}, QStringLiteral("Нет такого"));
+    EXPECT_TRUE(PrintsToFile(*missing));
+    EXPECT_EQ(missing->resolution(), 100);
+    EXPECT_NEAR(PageCapsOf(*missing, 400, 500).PhysicalWidthMm, 300, 0.01);
+    EXPECT_TRUE(missing->fullPage());
 
     // The sheet's printable area on such a page, in device pixels: each edge at its margin from the paper's
     // edge, so that the plan goes onto the page at the sheet's own scale (within the pixel the writer rounds

@@ -798,6 +798,53 @@ TEST(PlanPrintFrame, FrameRunsRoundAnAreaThatFillsItsBlockOfPixels) {
     }
 }
 
+// A line across the whole sheet prints on every pixel column (row) of an area that fills its block of pixels,
+// the last one too, with tiles of either size.
+TEST(PlanPrintFrame, LinesReachTheLastPixelOfAnAreaThatFillsItsBlock) {
+    UseObjectClasses();
+    RegisterExchangeObjects();
+    RegisterPlainLine();
+    for (const bool across : {true, false}) {
+        SCOPED_TRACE(across ? "across" : "down");
+        TStreetStructure street;
+        const TXYZ p0{3, 4, 0};
+        const double angle = 0.3;
+        // Sheet millimetres at 1:500 are half metres; u from the paper's left edge, v from its bottom.
+        auto onSheet = [&](double u, double v) {
+            return TXYZ{float(p0.x + u * std::cos(angle) - v * std::sin(angle)),
+                        float(p0.y + u * std::sin(angle) + v * std::cos(angle)), 0};
+        };
+        TAbstractItem *line = street.Lists(PlainLine).AddNew();
+        line->Points.InsertNewPoint(0, across ? onSheet(-5, 12.3) : onSheet(12.3, -5));
+        line->Points.InsertNewPoint(1, across ? onSheet(66, 12.3) : onSheet(12.3, 66));
+        TPlanDefineItem &sheet = AddSheet(street, p0, angle);
+        sheet.Format.Scale = 0.002;
+        sheet.Format.DPI = 255; // 102 printable millimetres are 1024 pixels, a whole block
+        sheet.Format.SheetWidth = across ? 122 : 50;
+        sheet.Format.SheetHeight = across ? 50 : 122;
+        sheet.Format.LeftMargin = sheet.Format.RightMargin = sheet.Format.TopMargin =
+            sheet.Format.BottomMargin = 10;
+        street.UpdateGraphics(FullTypeSet());
+        for (auto &batch : street.TypeBatches(PlainLine))
+            batch->SetColor(MakeD3DColor(0, 0, 0, 255));
+        const int w = sheet.PrintWidthPx(), h = sheet.PrintHeightPx();
+        ASSERT_EQ(across ? w : h, 1024);
+        for (const int tileSize : {TPlanDefineItem::PrintFileTileSize, TPlanDefineItem::DCTileSize}) {
+            SCOPED_TRACE(tileSize);
+            const QImage out = Assemble(sheet, tileSize);
+            std::vector<int> bare;
+            for (int i = 0; i < (across ? w : h); ++i) {
+                bool dark = false;
+                for (int j = 0; j < (across ? h : w) && !dark; ++j)
+                    dark = qGray(across ? out.pixel(i, j) : out.pixel(j, i)) < 60;
+                if (!dark)
+                    bare.push_back(i);
+            }
+            EXPECT_EQ(bare, std::vector<int>{});
+        }
+    }
+}
+
 TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
     UseObjectClasses();
     RegisterExchangeObjects();
@@ -819,7 +866,7 @@ TEST(PlanPrintPage, FrameLiesAtTheMarginsOfThePdfPage) {
 
         sptest::TempDir dir;
         const QString pdf = QString::fromStdString(dir.File("sheet.pdf"));
-        auto printer = CreateSheetPrinter(SheetPaper(sheet), QString(), pdf);
+        auto printer = CreateSheetPdfWriter(SheetPaper(sheet), pdf);
         ASSERT_TRUE(PrintsToFile(*printer));
         PrintPlanSheet(sheet, *printer, true);
         printer.reset();
