@@ -4,7 +4,8 @@
 //     floor of that job, as many blank tiles of the same surface cleared and read back and the same bytes
 //     written to a file. The peak memory the export adds is set against a quarter of the bitmap.
 //   packed_progress: the same sheet's packed print file with the editor's progress callback (bars and the
-//     window's messages before every tile) against the job without a callback.
+//     window's messages before every tile) against the job without a callback; and, measured inside the
+//     same jobs, a job with the callback against that job less the callback's own time.
 //   select_referenced: "select the items referring to an axis" on generated streets of 10^4 and 10^5
 //     vertices whose every item refers to one axis, against a raw pass over the items' reference axes.
 #include "A1SheetScene.h"
@@ -27,6 +28,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 #include <fstream>
 #include <map>
@@ -132,15 +135,30 @@ void BM_PackedWithProgress(benchmark::State &state) {
     TScene &s = Scene();
     TPlanDefineEditorForm form;
     form.BindItem(*s.Sheet);
-    const TPlanTileCallback progress = [&form](int column, int row, int lastColumn, int lastRow, bool &stop) {
+    // The callback's own time, summed over the measured jobs: what the window adds to a job, measured
+    // inside it, beside the pair's difference (which jobs' spread from run to run can hide or exceed).
+    std::chrono::steady_clock::duration inCallback{};
+    const TPlanTileCallback progress = [&form, &inCallback](int column, int row, int lastColumn, int lastRow,
+                                                            bool &stop) {
+        const auto start = std::chrono::steady_clock::now();
         form.Progress(column, row, lastColumn, lastRow, stop);
         stop = false;
+        inCallback += std::chrono::steady_clock::now() - start;
     };
     WarmUpJob(s, progress);
+    inCallback = {};
+    std::chrono::steady_clock::duration inJobs{};
     for (auto _ : state) {
         TMemoryStream m;
+        const auto start = std::chrono::steady_clock::now();
         s.Sheet->RenderPrintFile(m, true, progress);
+        inJobs += std::chrono::steady_clock::now() - start;
     }
+    const double jobs =
+        std::chrono::duration<double, std::milli>(inJobs).count() / double(state.iterations());
+    const double callback =
+        std::chrono::duration<double, std::milli>(inCallback).count() / double(state.iterations());
+    spbench::ComputedResult("packed_progress_job_vs_job_less_callback", jobs, jobs - callback, "ms");
 }
 
 void BM_PackedAlone(benchmark::State &state) {
