@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -475,6 +477,10 @@ TEST(CodecFastPaths, ColourConversionMatchesTheReference) {
         YuvToBitmap(fast, yuv.data(), w, h, key);
         EXPECT_EQ(fast.Bits, ref.Bits);
         EXPECT_EQ(fast.ScanLine(1)[4 * 33 + 3], 0);
+        // Rows that do not start on a 16-byte boundary take the same bytes (no streaming stores there).
+        Bytes shifted(ref.Bits.size() + 16);
+        YuvToBgrxSse2(yuv.data(), w, h, shifted.data() + 4, ref.Stride, key);
+        EXPECT_TRUE(std::equal(ref.Bits.begin(), ref.Bits.end(), shifted.begin() + 4));
     }
 }
 
@@ -533,6 +539,13 @@ TEST(YuvToBitmap, ConvertsWithTheFixedPointCoefficients) {
     wrong.SetSize(4, 2);
     Bytes yuv(6);
     EXPECT_THROW(YuvToBitmap(wrong, yuv.data(), 2, 2), EStreetError);
+    // Sizes 4:2:0 cannot hold: an odd side, either one alone.
+    for (const auto &[w, h] : {std::pair{3, 2}, std::pair{2, 3}}) {
+        TFrameBitmap odd;
+        odd.SetSize(w, h);
+        Bytes planes(16);
+        EXPECT_THROW(YuvToBitmap(odd, planes.data(), w, h), EStreetError) << w << "x" << h;
+    }
 }
 
 TEST(SharpenYuvPlane, AddsTheScaledLaplacianRowByRow) {
